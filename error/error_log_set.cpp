@@ -1,0 +1,107 @@
+#include <vexocore/error.h>
+
+#include "internal/vlibc.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+extern "C" {
+
+int vexoerrno = 0;
+int errNum = 145;
+int volerr = 0;
+int gDiskErr = 0;
+int gRaidErr = 0;
+
+} // extern "C"
+
+namespace {
+
+constexpr char kNoName[] = "";
+
+// The name of index i, or the shared empty string.
+constexpr const char *name_at(int i) {
+#define VLIBC_NAME_AT_(name, code)                                                                 \
+    if (((code) >> 8) == i)                                                                        \
+        return #name;
+    VLIBC_ERROR_NAMES(VLIBC_NAME_AT_)
+#undef VLIBC_NAME_AT_
+    return kNoName;
+}
+
+} // namespace
+
+#define R5(b) name_at(b), name_at(b + 1), name_at(b + 2), name_at(b + 3), name_at(b + 4)
+#define R25(b) R5(b), R5(b + 5), R5(b + 10), R5(b + 15), R5(b + 20)
+extern "C" const char *const rgszErrMsg[145] = {R25(0),   R25(25),  R25(50), R25(75),
+                                                R25(100), R5(125), R5(130), R5(135), R5(140)};
+#undef R25
+#undef R5
+
+namespace {
+const char *g_szErrFile = nullptr;
+int g_iErrLine = 0;
+} // namespace
+
+int VLIBCErrGet(void) { return vexoerrno; }
+
+void VLIBCErrSet(int code) { VLIBCErrSetEx(code, nullptr, 0); }
+
+void VLIBCErrSetEx(int code, const char *szFile, int line) {
+    vexoerrno = code;
+    g_szErrFile = szFile;
+    g_iErrLine = line;
+}
+
+const char *VLIBCErrorGetFile(void) { return g_szErrFile; }
+
+int VLIBCErrorGetLine(void) { return g_iErrLine; }
+
+void VLIBCErrPrint(void) {
+    int code = vexoerrno;
+    if ((code & 0xFF) != 0 || code < 0 || (code >> 8) >= errNum)
+        return;
+    const char *name = rgszErrMsg[code >> 8];
+    std::puts(name ? name : "");
+}
+
+void VLIBCErrLogInitial(const char *path) {
+    if (!path)
+        return;
+    vlibc::UniqueFile f(std::fopen(path, "w"));
+    if (!f)
+        return;
+    std::fflush(f.get());
+    fsync(fileno(f.get()));
+}
+
+int VLIBCErrLogSet(const char *path, const char *text) {
+    if (!path || !text) {
+        VLIBC_ERR(ERR_BAD_PARAMETERS);
+        return -1;
+    }
+    vlibc::UniqueFile f(std::fopen(path, "a+"));
+    if (!f) {
+        VLIBC_ERR(ERR_OPEN_FAILED);
+        return -1;
+    }
+    // stdio buffers the line, so a full disk only shows at the flush: that
+    // is a failed write too, not a success.
+    if (std::fputs(text, f.get()) == EOF || std::fputs("\n", f.get()) == EOF ||
+        std::fflush(f.get()) == EOF) {
+        VLIBC_ERR(ERR_WRITE_FAILED);
+        return -1;
+    }
+    // The log is read after crashes: it must be on disk before we return.
+    fsync(fileno(f.get()));
+    return 0;
+}
+
+int VLIBCVolGetErr(void) { return volerr; }
+
+void VLIBCVolISetErr(int value) { volerr = value; }
+
+void VLIBCErrorBackTracePrint(void) {}
+void VLIBCErrorBackTraceLog(void) {}
+void VLIBCErrorBackTracePanic(void) {}

@@ -1,0 +1,120 @@
+#include "support/test_support.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vexotest {
+
+TempDir::TempDir() {
+    const char *base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vexotest.XXXXXX";
+    char *made = mkdtemp(tmpl.data());
+    if (!made)
+        ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    nftw(
+        path_.c_str(),
+        [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+std::string TempDir::file(const std::string &name) const { return path_ + "/" + name; }
+
+void write_file(const std::string &path, const std::string &bytes) {
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path << ": " << std::strerror(errno);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+std::string read_file(const std::string &path) {
+    std::string out;
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        ADD_FAILURE() << path << ": " << std::strerror(errno);
+        return out;
+    }
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+bool path_exists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string capture_fd(int fd, const std::function<void()> &fn) {
+    int p[2];
+    if (pipe(p) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return {};
+    }
+    std::fflush(nullptr);
+    int saved = dup(fd);
+    dup2(p[1], fd);
+    close(p[1]);
+    std::string out;
+    std::thread reader([&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(p[0], buf, sizeof buf)) > 0)
+            out.append(buf, static_cast<size_t>(n));
+    });
+    fn();
+    std::fflush(nullptr);
+    dup2(saved, fd);
+    close(saved);
+    reader.join();
+    close(p[0]);
+    return out;
+}
+
+int run_shell(const std::string &command, std::string *out) {
+    std::fflush(nullptr);
+    std::FILE *p = popen(command.c_str(), "r");
+    if (!p) {
+        ADD_FAILURE() << "popen: " << std::strerror(errno);
+        return -1;
+    }
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, n);
+    int status = pclose(p);
+    if (out)
+        *out = text;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+std::string shell_quote(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+} // namespace vexotest

@@ -1,0 +1,47 @@
+// Helpers shared by the tests: scratch directories, whole-file reads and
+// writes, and capture of what the library writes to a descriptor.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace vexotest {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with its contents when
+// the test ends.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::string &path() const { return path_; }
+    // path() + "/" + name
+    std::string file(const std::string &name) const;
+
+  private:
+    std::string path_;
+};
+
+// Writes bytes to path, replacing it.  Fails the test on error.
+void write_file(const std::string &path, const std::string &bytes);
+// Reads the whole file; fails the test on error.
+std::string read_file(const std::string &path);
+// True when path exists (without following a final link).
+bool path_exists(const std::string &path);
+
+// Runs fn with the descriptor fd (1 for stdout) redirected to a pipe and
+// returns what was written to it.
+std::string capture_fd(int fd, const std::function<void()> &fn);
+
+// Runs a shell command line and returns its exit status (or 128+signal);
+// its standard output is stored in *out when out is not null.
+int run_shell(const std::string &command, std::string *out = nullptr);
+
+// Quotes s for the POSIX shell.
+std::string shell_quote(const std::string &s);
+
+} // namespace vexotest
