@@ -1,0 +1,353 @@
+// Rewrites that fail at every system call, writers killed at each step,
+// readers racing rewrites, a full file system, and owners and modes kept.
+// Run in the sandbox: they mount, change owners and switch users.
+#include <vexocore/error.h>
+#include <vexocore/file.h>
+
+#include "support/test_support.hpp"
+
+#include <atomic>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <map>
+#include <regex>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using vexotest::read_file;
+using vexotest::run_shell;
+using vexotest::shell_quote;
+using vexotest::TempDir;
+using vexotest::write_file;
+
+std::vector<std::string> entries(const std::string &dir) {
+    std::vector<std::string> out;
+    DIR *d = opendir(dir.c_str());
+    while (struct dirent *e = readdir(d))
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+            out.push_back(e->d_name);
+    closedir(d);
+    return out;
+}
+
+// What a rewrite must not change when it fails.
+struct Snapshot {
+    std::string bytes;
+    struct stat st {};
+};
+
+Snapshot snap(const std::string &path) {
+    Snapshot s;
+    s.bytes = read_file(path);
+    stat(path.c_str(), &s.st);
+    return s;
+}
+
+void expect_same(const Snapshot &a, const Snapshot &b, const std::string &what) {
+    EXPECT_TRUE(a.bytes == b.bytes) << what << ": content changed";
+    EXPECT_EQ(a.st.st_ino, b.st.st_ino) << what << ": replaced";
+    EXPECT_EQ(a.st.st_uid, b.st.st_uid) << what;
+    EXPECT_EQ(a.st.st_gid, b.st.st_gid) << what;
+    EXPECT_EQ(a.st.st_mode, b.st.st_mode) << what;
+}
+
+class KvWriteReliability : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root (owners, mounts)";
+    }
+};
+
+// ---- Injected failures ---------------------------------------------------
+
+struct Call {
+    std::string name;
+    int nth; // 1-based among the calls of that name
+    std::string args;
+    long result;
+};
+
+// Runs command under strace and lists the calls of interest in order.
+std::vector<Call> trace(const std::string &command, const std::string &log) {
+    std::string cmd = "strace -qq -o " + log +
+                      " -e trace=openat,read,write,fsync,fchown,fchmod,close,rename " + command +
+                      " >/dev/null 2>&1";
+    run_shell(cmd);
+    std::vector<Call> calls;
+    std::map<std::string, int> count;
+    static const std::regex line(R"(^(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
+    std::string text = read_file(log), l;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t nl = text.find('\n', pos);
+        l = text.substr(pos, nl - pos);
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+        std::smatch m;
+        if (std::regex_match(l, m, line))
+            calls.push_back({m[1], ++count[m[1]], m[2], std::stol(m[3])});
+    }
+    return calls;
+}
+
+struct Point {
+    std::string what;
+    Call call;
+    int code;
+};
+
+// The calls of one rewrite of target, each with the code its failure gives.
+std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::string &target) {
+    std::vector<Point> points;
+    long target_fd = -1, temp_fd = -1;
+    int writes = 0;
+    auto fd_is = [](const Call &c, long fd) { return std::stol(c.args) == fd; };
+    for (const Call &c : calls) {
+        if (c.name == "openat" && c.args.find("\"" + target + "\"") != std::string::npos)
+            target_fd = c.result;
+        else if (c.name == "openat" && c.args.find("\"" + target + ".") != std::string::npos &&
+                 c.args.find("O_EXCL") != std::string::npos) {
+            temp_fd = c.result;
+            points.push_back({"create", c, ERR_OPEN_FAILED});
+        } else if (c.name == "read" && target_fd >= 0 && fd_is(c, target_fd) && temp_fd >= 0 &&
+                   points.size() == 1)
+            points.push_back({"read", c, ERR_WRITE_FAILED});
+        else if (c.name == "write" && temp_fd >= 0 && fd_is(c, temp_fd))
+            points.push_back({"write" + std::to_string(++writes), c, ERR_WRITE_FAILED});
+        else if ((c.name == "fsync" || c.name == "fchown" || c.name == "fchmod" ||
+                  c.name == "close") &&
+                 temp_fd >= 0 && fd_is(c, temp_fd)) {
+            points.push_back({c.name, c, ERR_WRITE_FAILED});
+            if (c.name == "close")
+                temp_fd = -2;
+        } else if (c.name == "rename" && c.args.find("\"" + target + "\"") != std::string::npos)
+            points.push_back({"rename", c, ERR_RENAME_FAILED});
+    }
+    return points;
+}
+
+std::string code_text(int code) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s (0x%04X)", rgszErrMsg[code >> 8], code);
+    return buf;
+}
+
+// The writer is the command-line tool, run under strace so that any one of
+// its system calls can fail or be the point where it is killed.
+TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
+    TempDir dir;
+    std::string target = dir.file("f.conf");
+    std::string content;
+    for (int i = 0; content.size() < 100 * 1024; ++i)
+        content += "key" + std::to_string(i) + "=\"" + std::string(40, 'a' + i % 26) + "\"\n";
+    auto reset = [&] {
+        write_file(target, content);
+        ASSERT_EQ(chown(target.c_str(), 1234, 2345), 0);
+        ASSERT_EQ(chmod(target.c_str(), 02640), 0);
+    };
+    std::string env = "env ASAN_OPTIONS=detect_leaks=0 ";
+    std::string set = std::string(VEXO_CLI) + " set " + shell_quote(target) + " key7 new";
+    reset();
+    std::vector<Point> points = rewrite_points(trace(env + set, dir.file("../trace.log")), target);
+    std::vector<std::string> names;
+    for (const Point &p : points)
+        names.push_back(p.what);
+    ASSERT_EQ(names, (std::vector<std::string>{"create", "read", "write1", "write2", "fsync",
+                                               "fchown", "fchmod", "close", "rename"}));
+
+    for (const Point &p : points) {
+        for (const char *err : {"EIO", "ENOSPC", "EPERM", "kill"}) {
+            reset();
+            Snapshot before = snap(target);
+            std::string inject = p.call.name + ":" +
+                                 (std::strcmp(err, "kill") ? std::string("error=") + err
+                                                           : "error=EIO:signal=SIGKILL") +
+                                 ":when=" + std::to_string(p.call.nth);
+            std::string out;
+            int status = run_shell("strace -qq -o /dev/null -e trace=" + p.call.name +
+                                       " -e inject=" + inject + " " + env + set + " 2>&1",
+                                   &out);
+            std::string what = p.what + " " + err;
+            expect_same(before, snap(target), what);
+            std::vector<std::string> left = entries(dir.path());
+            if (std::strcmp(err, "kill")) {
+                EXPECT_EQ(status, 2) << what;
+                EXPECT_EQ(out, "vexocore: set: " + code_text(p.code) + "\n") << what;
+                EXPECT_EQ(left.size(), 1u) << what << ": temporary file left";
+            } else {
+                EXPECT_EQ(status, 128 + SIGKILL) << what;
+                // Killed before the temporary file exists, nothing is left;
+                // afterwards the orphan is all there is.
+                EXPECT_EQ(left.size(), p.what == "create" ? 1u : 2u) << what;
+            }
+            for (const std::string &n : left)
+                if (n != "f.conf")
+                    unlink(dir.file(n).c_str());
+        }
+    }
+}
+
+// The other writers leave the temporary file after a failed close or rename.
+TEST_F(KvWriteReliability, RemoveKeyLeavesTheCopyAfterFailedCommit) {
+    TempDir dir;
+    std::string target = dir.file("f.conf");
+    std::string rm = "env ASAN_OPTIONS=detect_leaks=0 " + std::string(VEXO_CLI) + " rm " +
+                     shell_quote(target) + " b";
+    write_file(target, "a=1\nb=2\n");
+    std::vector<Point> points = rewrite_points(trace(rm, dir.file("../trace2.log")), target);
+    ASSERT_FALSE(points.empty());
+    for (const Point &p : points) {
+        if (p.what != "close" && p.what != "rename")
+            continue;
+        write_file(target, "a=1\nb=2\n");
+        Snapshot before = snap(target);
+        std::string out;
+        EXPECT_EQ(run_shell("strace -qq -o /dev/null -e trace=" + p.call.name + " -e inject=" +
+                                p.call.name + ":error=EIO:when=" + std::to_string(p.call.nth) +
+                                " " + rm + " 2>&1",
+                            &out),
+                  2);
+        EXPECT_EQ(out, "vexocore: rm: " + code_text(p.code) + "\n");
+        expect_same(before, snap(target), p.what);
+        std::vector<std::string> left = entries(dir.path());
+        ASSERT_EQ(left.size(), 2u) << p.what;
+        for (const std::string &n : left)
+            if (n != "f.conf") {
+                EXPECT_EQ(read_file(dir.file(n)), "a=1\n");
+                unlink(dir.file(n).c_str());
+            }
+    }
+}
+
+TEST_F(KvWriteReliability, RealFullFileSystem) {
+    TempDir dir;
+    std::string mnt = dir.file("tiny");
+    ASSERT_EQ(mkdir(mnt.c_str(), 0755), 0);
+    ASSERT_EQ(mount("tiny", mnt.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+    std::string target = mnt + "/f.conf";
+    write_file(target, "a=1\n" + std::string(20000, '#') + "\nb=2\n");
+    // Fill what is left.
+    int fd = open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    char block[4096] = {};
+    while (write(fd, block, sizeof block) > 0) {
+    }
+    close(fd);
+    Snapshot before = snap(target);
+    EXPECT_EQ(VLIBCFileSetKeyValue(target.c_str(), "b", "3", nullptr), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_WRITE_FAILED);
+    EXPECT_STREQ(VLIBCErrorGetFile(), "file_set_key_value");
+    expect_same(before, snap(target), "ENOSPC");
+    EXPECT_EQ(entries(mnt).size(), 2u);
+    EXPECT_EQ(VLIBCFileRemoveKey(target.c_str(), "b"), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_WRITE_FAILED);
+    EXPECT_EQ(entries(mnt).size(), 2u);
+    unlink((mnt + "/filler").c_str());
+    EXPECT_EQ(VLIBCFileSetKeyValue(target.c_str(), "b", "3", nullptr), 1);
+    EXPECT_EQ(umount(mnt.c_str()), 0);
+}
+
+TEST_F(KvWriteReliability, ReadersSeeWholeFilesDuringRewrites) {
+    TempDir dir;
+    std::string target = dir.file("f.conf");
+    std::string body;
+    for (int i = 0; body.size() < 64 * 1024 - 32; ++i)
+        body += "k" + std::to_string(i) + "=" + std::string(50, 'x') + "\n";
+    const std::string a = "v=\"aaaa\"\n" + body, b = "v=\"bbbb\"\n" + body;
+    write_file(target, a);
+    std::atomic<bool> done{false};
+    std::atomic<long> reads{0}, torn{0};
+    std::thread reader([&] {
+        std::string got;
+        char buf[16384];
+        while (!done) {
+            int fd = open(target.c_str(), O_RDONLY);
+            if (fd < 0) {
+                ++torn; // the path must always name a file
+                continue;
+            }
+            got.clear();
+            ssize_t n;
+            while ((n = read(fd, buf, sizeof buf)) > 0)
+                got.append(buf, static_cast<size_t>(n));
+            close(fd);
+            torn += got != a && got != b;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(VLIBCFileSetKeyValue(target.c_str(), "v", i % 2 ? "aaaa" : "bbbb", "%s=\"%s\"\n"),
+                  1);
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(reads.load(), 100);
+    EXPECT_EQ(read_file(target), a);
+}
+
+// Runs fn in a child that has become uid/gid 65534, in the file's group 2345
+// (so that it may read the file but not give it away); returns fn's result.
+int as_nobody(const std::function<int()> &fn) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        const gid_t groups[] = {2345};
+        if (setgroups(1, groups) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+            setresuid(65534, 65534, 65534) != 0)
+            _exit(100);
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+TEST_F(KvWriteReliability, OwnerAndModeKept) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    for (mode_t mode : {0640, 02640, 04750, 01644}) {
+        std::string target = dir.file("f.conf");
+        write_file(target, "a=1\nb=2\n");
+        ASSERT_EQ(chown(target.c_str(), 1234, 2345), 0);
+        ASSERT_EQ(chmod(target.c_str(), mode), 0);
+        Snapshot before = snap(target);
+        EXPECT_EQ(VLIBCFileSetKeyValue(target.c_str(), "b", "3", nullptr), 1);
+        Snapshot after = snap(target);
+        EXPECT_EQ(after.bytes, "a=1\nb=3\n");
+        EXPECT_NE(after.st.st_ino, before.st.st_ino);
+        EXPECT_EQ(after.st.st_uid, 1234u);
+        EXPECT_EQ(after.st.st_gid, 2345u);
+        EXPECT_EQ(after.st.st_mode & 07777, mode) << std::oct << mode;
+
+        // Not the owner and not privileged: refused, nothing changes.
+        before = after;
+        int code = as_nobody([&] {
+            int r = VLIBCFileSetKeyValue(target.c_str(), "b", "4", nullptr);
+            return r == -1 ? VLIBCErrGet() >> 8 : 99;
+        });
+        EXPECT_EQ(code, ERR_WRITE_FAILED >> 8);
+        code = as_nobody([&] {
+            int r = VLIBCFileRemoveKey(target.c_str(), "a");
+            return r == -1 ? VLIBCErrGet() >> 8 : 99;
+        });
+        EXPECT_EQ(code, ERR_WRITE_FAILED >> 8);
+        expect_same(before, snap(target), "unprivileged");
+        EXPECT_EQ(entries(dir.path()).size(), 1u);
+        unlink(target.c_str());
+    }
+    // An unprivileged owner may rewrite its own file.
+    std::string own = dir.file("own.conf");
+    write_file(own, "a=1\n");
+    ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(own.c_str(), 0600), 0);
+    EXPECT_EQ(as_nobody([&] { return VLIBCFileSetKeyValue(own.c_str(), "a", "2", nullptr); }), 1);
+    EXPECT_EQ(read_file(own), "a=2\n");
+}
+
+} // namespace
