@@ -101,10 +101,10 @@ int temp_files(const vexotest::TempDir &dir) {
     return n;
 }
 
-// Runs the workers; kills the ones in `victims` once the counter passes their
-// threshold.  Checks that every value from 1 to the final one was written by
-// exactly one increment.
-void run_increments(const std::map<int, long> &victims) {
+// Runs the workers; each time the counter passes one of the thresholds, kills
+// a worker that is still running.  Checks that every value from 1 to the
+// final one was written by exactly one increment.
+void run_increments(const std::vector<long> &kill_at) {
     vexotest::TempDir dir;
     std::string file = dir.file("counter.conf");
     vexotest::write_file(file, "# counter\nn=\"0\"\nother=x\n");
@@ -118,21 +118,27 @@ void run_increments(const std::map<int, long> &victims) {
     std::set<int> killed;
     int status[kWorkers] = {};
     bool reaped[kWorkers] = {};
+    size_t next_kill = 0;
     for (int left = kWorkers; left > 0;) {
-        long v = read_counter(file);
-        for (auto [w, at] : victims)
-            if (v >= at && !killed.count(w) && !reaped[w]) {
-                kill(pids[w], SIGKILL);
-                killed.insert(w);
+        if (next_kill < kill_at.size() && read_counter(file) >= kill_at[next_kill]) {
+            for (int k = 0; k < kWorkers; ++k) {
+                int w = (k + 3 * static_cast<int>(next_kill)) % kWorkers;
+                if (!reaped[w] && !killed.count(w)) {
+                    kill(pids[w], SIGKILL);
+                    killed.insert(w);
+                    break;
+                }
             }
+            ++next_kill;
+        }
         for (int w = 0; w < kWorkers; ++w)
             if (!reaped[w] && waitpid(pids[w], &status[w], WNOHANG) == pids[w]) {
                 reaped[w] = true;
                 --left;
             }
-        usleep(2000);
+        usleep(1000);
     }
-    EXPECT_EQ(killed.size(), victims.size());
+    EXPECT_EQ(killed.size(), kill_at.size());
     for (int w = 0; w < kWorkers; ++w)
         if (!killed.count(w))
             EXPECT_TRUE(WIFEXITED(status[w]) && WEXITSTATUS(status[w]) == 0)
@@ -157,7 +163,7 @@ void run_increments(const std::map<int, long> &victims) {
     EXPECT_EQ(accounted, final_value) << "a value was never written";
     EXPECT_LE(static_cast<size_t>(final_value), done.size() + pending.size());
     EXPECT_GE(static_cast<size_t>(final_value), done.size());
-    if (victims.empty())
+    if (kill_at.empty())
         EXPECT_EQ(final_value, kWorkers * kIncrements);
     EXPECT_LE(temp_files(dir), static_cast<int>(killed.size()));
     std::string text = vexotest::read_file(file);
@@ -169,7 +175,7 @@ TEST(LockReliability, NoLostUpdates) {
 }
 
 TEST(LockReliability, NoLostUpdatesWithKilledWorkers) {
-    run_increments({{0, 150}, {3, 500}, {6, 900}});
+    run_increments({150, 500, 900});
 }
 
 // A process that takes a lock file with flock and keeps it until killed.
