@@ -1,6 +1,5 @@
 #include "file/file_impl.hpp"
 #include "file/file_safe_replace.hpp"
-#include "internal/line_reader.hpp"
 
 #include <vexocore/file.h>
 
@@ -14,8 +13,9 @@ class RemoveCopier final : public vlibc::ReplaceCopier {
   public:
     explicit RemoveCopier(const char *key) : key_(key) {}
 
-    Verdict line(char *line, std::size_t len, vlibc::ReplaceOutput &out) override {
-        if (vlibc::file::line_holds_key(vlibc::until_nul({line, len}), key_))
+    Verdict line(char *line, std::size_t len, std::string_view text,
+                 vlibc::ReplaceOutput &out) override {
+        if (vlibc::file::line_holds_key(text, key_))
             ++removed_;
         else
             out.put(line, len);
@@ -23,6 +23,10 @@ class RemoveCopier final : public vlibc::ReplaceCopier {
     }
 
     // Nothing removed: the file is left as it is, not replaced by a copy.
+    // The key is a part of every key line for it: the trimmed, unquoted key
+    // piece is a substring of the line.
+    std::string_view needle() const override { return key_; }
+
     Verdict finish(int, vlibc::ReplaceOutput &) override { return removed_ ? kGoOn : kAbandon; }
 
     int removed() const { return removed_; }

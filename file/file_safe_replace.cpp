@@ -103,6 +103,7 @@ class ReplaceRun {
             return fail(ERR_STAT_FAILED);
         if (S_ISDIR(st.st_mode))
             return fail(ERR_OPEN_FAILED);
+        regular_ = S_ISREG(st.st_mode);
         if (!make_temp())
             return fail(ERR_OPEN_FAILED);
 
@@ -153,21 +154,52 @@ class ReplaceRun {
 
     // Reads the target through the buffer and hands out every line with a
     // NUL after it.  A partial line moves to the front of the buffer; a line
-    // longer than the buffer grows it.
+    // longer than the buffer grows it.  With a needle, runs of lines that do
+    // not contain it are copied whole, without the copier.
     Copy copy_lines(ReplaceCopier &copier, UniqueMalloc<char> &in, std::size_t &cap,
                     ReplaceOutput &out, int &last_byte) {
+        const std::string_view needle = copier.needle();
         std::size_t pos = 0, end = 0;
-        bool eof = false;
+        bool eof = false, nul_seen = false;
         for (;;) {
             char *buf = in.get();
-            char *lf = static_cast<char *>(std::memchr(buf + pos, '\n', end - pos));
+            bool need_more = false;
+            if (!needle.empty() && pos < end) {
+                const char *from = buf + pos;
+                auto *hit = static_cast<const char *>(
+                    ::memmem(from, end - pos, needle.data(), needle.size()));
+                const char *keep_to; // end of the lines that can go as they are
+                if (hit) {
+                    auto *lf = static_cast<const char *>(::memrchr(from, '\n', hit - from));
+                    keep_to = lf ? lf + 1 : from;
+                } else if (eof) {
+                    keep_to = buf + end;
+                } else {
+                    auto *lf = static_cast<const char *>(::memrchr(from, '\n', end - pos));
+                    keep_to = lf ? lf + 1 : from;
+                    need_more = keep_to == from;
+                }
+                if (keep_to > from) {
+                    out.put(from, static_cast<std::size_t>(keep_to - from));
+                    last_byte = static_cast<unsigned char>(keep_to[-1]);
+                    pos = static_cast<std::size_t>(keep_to - buf);
+                    if (out.error_)
+                        return Copy::kDone;
+                    continue;
+                }
+            }
+            char *lf =
+                need_more ? nullptr : static_cast<char *>(std::memchr(buf + pos, '\n', end - pos));
             if (lf || (eof && pos < end)) {
                 std::size_t len = lf ? static_cast<std::size_t>(lf + 1 - (buf + pos)) : end - pos;
                 char *line = buf + pos;
                 last_byte = static_cast<unsigned char>(line[len - 1]);
                 char saved = line[len];
                 line[len] = '\0';
-                ReplaceCopier::Verdict v = copier.line(line, len, out);
+                std::string_view text(line, len);
+                if (nul_seen)
+                    text = text.substr(0, std::strlen(line));
+                ReplaceCopier::Verdict v = copier.line(line, len, text, out);
                 line[len] = saved;
                 if (v == ReplaceCopier::kAbandon)
                     return Copy::kAbandon;
@@ -193,13 +225,19 @@ class ReplaceRun {
                 buf = grown;
                 cap *= 2;
             }
-            ssize_t n = ::read(target_, buf + end, cap - 1 - end);
+            std::size_t want = cap - 1 - end;
+            ssize_t n = ::read(target_, buf + end, want);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
                 return Copy::kReadError;
-            if (n == 0)
+            // A regular file reads short only at its end: no second read
+            // is needed to see it.
+            if (n == 0 || (regular_ && static_cast<std::size_t>(n) < want))
                 eof = true;
+            // One look per block: files without NUL bytes need no cut per line.
+            if (!nul_seen)
+                nul_seen = std::memchr(buf + end, '\0', static_cast<std::size_t>(n)) != nullptr;
             end += static_cast<std::size_t>(n);
         }
     }
@@ -225,6 +263,7 @@ class ReplaceRun {
     char name_[kNameSize];
     int temp_ = -1;
     bool made_ = false;
+    bool regular_ = false;
 };
 
 ReplaceResult safe_replace(const char *path, UniqueFd target, const ReplacePolicy &policy,

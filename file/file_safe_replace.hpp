@@ -26,13 +26,15 @@
 // the target is left as it is (same inode) and no error code is set.
 //
 // Nothing here allocates per line: lines are handed out as spans of the read
-// buffer, which grows only for a line longer than it.
+// buffer, which grows only for a line longer than it, and a copier that names
+// a needle sees only the lines that contain it.
 #pragma once
 
 #include "internal/vlibc.hpp"
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 namespace vlibc {
 
@@ -74,11 +76,20 @@ class ReplaceCopier {
 
     // One line as read: len bytes (the LF included when there is one; the
     // last line may lack it), followed by a NUL that is not part of the file.
-    // The bytes may be changed in place; they are gone after the call.  A
-    // line that is kept must be written back byte for byte (out.put(line,
-    // len)), so line endings, blank lines, comments, NUL bytes and a missing
-    // final LF survive.
-    virtual Verdict line(char *line, std::size_t len, ReplaceOutput &out) = 0;
+    // text is the same line as a C string sees it, cut at its first NUL (the
+    // key test and the line tests look at text only).  The bytes may be
+    // changed in place; they are gone after the call.  A line that is kept
+    // must be written back byte for byte (out.put(line, len)), so line
+    // endings, blank lines, comments, NUL bytes and a missing final LF
+    // survive.
+    virtual Verdict line(char *line, std::size_t len, std::string_view text,
+                         ReplaceOutput &out) = 0;
+
+    // A byte string that every line the copier changes or drops contains
+    // (its key, say); lines without it are copied unchanged without a call
+    // to line(), in runs as long as the buffer.  Empty (the default): every
+    // line is offered.
+    virtual std::string_view needle() const { return {}; }
 
     // After the last line.  last_byte is the file's last byte, or -1 for an
     // empty file (so a writer can tell whether the file ends with an LF).

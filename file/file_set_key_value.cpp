@@ -1,7 +1,6 @@
 #include "file/file_impl.hpp"
 #include "file/file_kv_write.hpp"
 #include "file/file_safe_replace.hpp"
-#include "internal/line_reader.hpp"
 
 #include <vexocore/file.h>
 
@@ -24,8 +23,8 @@ class SetCopier final : public vlibc::ReplaceCopier {
     SetCopier(const char *key, const char *value, const char *format)
         : key_(key), value_(value), format_(format) {}
 
-    Verdict line(char *line, std::size_t len, vlibc::ReplaceOutput &out) override {
-        std::string_view view = vlibc::until_nul({line, len});
+    Verdict line(char *line, std::size_t len, std::string_view view,
+                 vlibc::ReplaceOutput &out) override {
         if (!vlibc::file::line_holds_key(view, key_)) {
             out.put(line, len);
             return kGoOn;
@@ -48,6 +47,10 @@ class SetCopier final : public vlibc::ReplaceCopier {
         line[text_end] = saved;
         return kGoOn;
     }
+
+    // The key is a part of every key line for it: the trimmed, unquoted key
+    // piece is a substring of the line.
+    std::string_view needle() const override { return key_; }
 
     Verdict finish(int last_byte, vlibc::ReplaceOutput &out) override {
         if (found_)

@@ -120,6 +120,26 @@ TEST(KvSetFile, LongLineAcrossBufferAndBigFile) {
     EXPECT_NE(read_file(path).find("k1=" + value + "\nk2="), std::string::npos);
 }
 
+// Lines that merely contain the key (in a value, in a longer key, in a
+// comment) are copied as they are, wherever the reads cut the file.
+TEST(KvSetFile, KeyTextInOtherLinesAroundReadBoundaries) {
+    TempDir dir;
+    std::string path = dir.file("f.conf");
+    const std::string filler = "x=b b=b bb\n#b=0\nbb=1\n";
+    for (size_t at : {65530u, 65534u, 65535u, 65536u, 65540u, 131070u}) {
+        std::string head;
+        while (head.size() + filler.size() < at)
+            head += filler;
+        head += std::string(at - head.size() - 1, 'b') + "\n"; // ends right at the offset
+        std::string tail = "y=b\n" + filler;
+        write_file(path, head + "b=1\n" + tail + "b=2\nlast=b");
+        EXPECT_EQ(VLIBCFileSetKeyValue(path.c_str(), "b", "9", nullptr), 1) << at;
+        EXPECT_TRUE(read_file(path) == head + "b=9\n" + tail + "last=b") << at;
+        EXPECT_EQ(VLIBCFileRemoveKey(path.c_str(), "b"), 1) << at;
+        EXPECT_TRUE(read_file(path) == head + tail + "last=b") << at;
+    }
+}
+
 TEST(KvSetFile, SymlinkTargetBecomesRegularFileAndDestinationStays) {
     TempDir dir;
     std::string real = dir.file("real.conf"), link = dir.file("link.conf");

@@ -1,0 +1,103 @@
+// VLIBCFileSetKeyValue on a 500-line settings file, against its floor: the
+// same bytes written through mkstemp + write + fsync + rename, on the disk
+// file system (VEXO_BENCH_DIR, default /var/tmp) and on tmpfs (/dev/shm).
+#include "bench_ratio.hpp"
+
+#include <vexocore/file.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Place {
+    std::string dir;
+    std::string file;
+};
+
+std::string settings_text(const char *value) {
+    std::string s = "# system settings\n";
+    for (int i = 0; i < 500; ++i) {
+        if (i == 250)
+            s += std::string("surveillance_port=\"") + value + "\"\n";
+        else
+            s += "setting_" + std::to_string(i) + "=\"value of setting " + std::to_string(i * 7) +
+                 "\"\n";
+    }
+    return s;
+}
+
+Place make_place(const char *base) {
+    std::string tmpl = std::string(base) + "/vexobench.XXXXXX";
+    if (!mkdtemp(tmpl.data())) {
+        std::perror(base);
+        std::exit(1);
+    }
+    Place p{tmpl, tmpl + "/vexoinfo.conf"};
+    std::string text = settings_text("5000");
+    FILE *f = std::fopen(p.file.c_str(), "w");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return p;
+}
+
+void remove_place(const Place &p) {
+    std::string cmd = "rm -rf '" + p.dir + "'";
+    if (std::system(cmd.c_str()) != 0)
+        std::perror("rm");
+}
+
+const char *disk_base() {
+    const char *d = std::getenv("VEXO_BENCH_DIR");
+    return d && *d ? d : "/var/tmp";
+}
+
+void set_key_value(benchmark::State &state, const char *base) {
+    Place p = make_place(base);
+    const char *values[] = {"5001", "5002"};
+    int i = 0;
+    for (auto _ : state) {
+        if (VLIBCFileSetKeyValue(p.file.c_str(), "surveillance_port", values[i ^= 1],
+                                 "%s=\"%s\"\n") != 1)
+            state.SkipWithError("VLIBCFileSetKeyValue failed");
+    }
+    // Verified once: the file is exactly what the floor writes.
+    FILE *f = std::fopen(p.file.c_str(), "r");
+    std::string got(64 * 1024, '\0');
+    got.resize(std::fread(got.data(), 1, got.size(), f));
+    std::fclose(f);
+    if (got != settings_text(values[i]))
+        state.SkipWithError("rewritten file differs");
+    remove_place(p);
+}
+
+void floor_replace(benchmark::State &state, const char *base) {
+    Place p = make_place(base);
+    std::string text = settings_text("5001");
+    char name[4096];
+    for (auto _ : state) {
+        std::snprintf(name, sizeof name, "%s.XXXXXX", p.file.c_str());
+        int fd = mkstemp(name);
+        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+            fsync(fd) != 0 || close(fd) != 0 || rename(name, p.file.c_str()) != 0)
+            state.SkipWithError("floor failed");
+    }
+    remove_place(p);
+}
+
+BENCHMARK_CAPTURE(set_key_value, disk, disk_base())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(floor_replace, disk, disk_base())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(set_key_value, tmpfs, "/dev/shm")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(floor_replace, tmpfs, "/dev/shm")->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    return vexobench::run_with_ratios(argc, argv,
+                                      {{"set_key_value/disk", "floor_replace/disk", 1.1},
+                                       {"set_key_value/tmpfs", "floor_replace/tmpfs", 1.5}});
+}
