@@ -1,7 +1,11 @@
 #include "file/file_lock_impl.hpp"
 #include "internal/vlibc.hpp"
 
+#include <array>
+#include <climits>
+#include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +14,16 @@
 namespace {
 
 constexpr int kRows = 28;
+
+// Largest record getdents64 can return (a name of NAME_MAX bytes): with at
+// least this much room left in the buffer the listing is complete.
+constexpr std::size_t kMaxDirent = (offsetof(struct dirent64, d_name) + NAME_MAX + 1 + 7) & ~7ul;
+
+std::size_t slot_of(const char *name, std::size_t len) {
+    return (len * 7 + static_cast<unsigned char>(name[5]) * 3 +
+            static_cast<unsigned char>(name[len - 1])) &
+           63;
+}
 
 // Opens the lock directory without following a link in its place.
 vlibc::UniqueFd open_dir() {
@@ -28,12 +42,32 @@ vlibc::UniqueFd make_dir() {
     return dir;
 }
 
+// The row of a lock-file name: a 64-slot table keyed by the name's length and
+// two of its bytes, built on first use, so that each directory entry costs
+// one comparison.
 int row_of(const char *name) {
-    if (std::strncmp(name, "lock_", 5) != 0)
+    struct Slot {
+        const char *name = nullptr;
+        int row = -1;
+    };
+    static const auto table = [] {
+        std::array<std::array<Slot, 4>, 64> t{};
+        for (int i = 0; i < kRows; ++i) {
+            const char *n = vlibc::lock::row_name(rgslckList[i]);
+            for (Slot &s : t[slot_of(n, std::strlen(n))])
+                if (!s.name) {
+                    s = {n, i};
+                    break;
+                }
+        }
+        return t;
+    }();
+    std::size_t len = std::strlen(name);
+    if (len < 6 || std::memcmp(name, "lock_", 5) != 0)
         return -1;
-    for (int i = 0; i < kRows; ++i)
-        if (!std::strcmp(vlibc::lock::row_name(rgslckList[i]), name))
-            return i;
+    for (const Slot &s : table[slot_of(name, len)])
+        if (s.name && !std::strcmp(s.name, name))
+            return s.row;
     return -1;
 }
 
@@ -47,6 +81,7 @@ bool list_regular(int dirfd, bool (&regular)[kRows]) {
             return false;
         if (n == 0)
             return true;
+        bool complete = sizeof buf - static_cast<std::size_t>(n) >= kMaxDirent;
         for (ssize_t off = 0; off < n;) {
             auto *d = reinterpret_cast<struct dirent64 *>(buf + off);
             off += d->d_reclen;
@@ -62,6 +97,8 @@ bool list_regular(int dirfd, bool (&regular)[kRows]) {
             }
             regular[row] = type == DT_REG;
         }
+        if (complete)
+            return true;
     }
 }
 
@@ -76,9 +113,47 @@ bool make_lock_file(int dirfd, const char *name) {
     return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The directory as a complete check last found it.  No entry of a directory
+// can appear, go or change its type without changing the directory's ctime,
+// which nobody but the clock's owner can set, so while identity and times
+// are the same the 28 files are still there as regular files.  A ctime that
+// was less than a second old at the check is not trusted: a change in the
+// same clock tick would leave it as it was.
+struct Checked {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {
+    }, ctime{};
+};
+Checked g_checked;
+
+bool same_time(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool unchanged_since_check() {
+    struct stat st;
+    return g_checked.valid &&
+           ::fstatat(AT_FDCWD, vlibc::lock::kDir, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode) && st.st_dev == g_checked.dev && st.st_ino == g_checked.ino &&
+           same_time(st.st_mtim, g_checked.mtime) && same_time(st.st_ctim, g_checked.ctime);
+}
+
+void remember(const struct stat &st) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - st.st_ctim.tv_sec < 2)
+        return;
+    g_checked = {true, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+}
+
 } // namespace
 
 int VLIBCILockCheckDir(void) {
+    if (unchanged_since_check())
+        return 0;
+    g_checked.valid = false;
     vlibc::UniqueFd dir = open_dir();
     if (!dir) {
         dir = make_dir();
@@ -87,6 +162,9 @@ int VLIBCILockCheckDir(void) {
             return -1;
         }
     }
+    // Taken before the listing, so that a change while it runs shows.
+    struct stat before;
+    bool have_before = ::fstat(dir.get(), &before) == 0;
     bool regular[kRows] = {};
     if (!list_regular(dir.get(), regular))
         std::memset(regular, 0, sizeof regular);
@@ -98,5 +176,7 @@ int VLIBCILockCheckDir(void) {
             return -1;
         }
     }
+    if (have_before)
+        remember(before);
     return 0;
 }

@@ -21,10 +21,10 @@ inline const char *row_name(const LockEntry &row) {
     return row.szPath + kDirPrefixLen;
 }
 
-// Opens a row's lock file for reading as fopen(path, "r") would, but refuses
-// anything but a regular file with one link: a symbolic link is not followed,
-// a FIFO does not block the open, a device is closed again untouched.
-// Returns null (errno set) when the file is refused or cannot be opened.
+// Opens a row's lock file for reading as fopen(path, "r") would, but never
+// through a symbolic link and never waiting on a FIFO.  Returns null (errno
+// set) when it cannot be opened.
+
 std::FILE *open_lock_stream(const char *path);
 
 } // namespace vlibc::lock

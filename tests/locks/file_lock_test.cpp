@@ -206,6 +206,37 @@ TEST(LockDir, RemadeWithModeAndAllFiles) {
     EXPECT_TRUE(vexotest::path_exists("/tmp/lock/lock_gr"));
 }
 
+// A directory that has stayed as it is is trusted without a listing; any
+// change to its entries since, even with its mtime put back, is seen.
+TEST(LockDir, ChangesAfterAnOldCheckAreSeen) {
+    ASSERT_EQ(VLIBCILockCheckDir(), 0);
+    usleep(2100000); // the directory's last change must be old enough to be trusted
+    ASSERT_EQ(VLIBCILockCheckDir(), 0);
+    struct stat st {};
+    ASSERT_EQ(stat("/tmp/lock", &st), 0);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+
+    ASSERT_EQ(unlink("/tmp/lock/lock_space"), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, "/tmp/lock", times, 0), 0);
+    ASSERT_EQ(VLIBCFileLock(0x400006, 0), 0);
+    EXPECT_NE(row(0x400000).fp, nullptr);
+    EXPECT_EQ(VLIBCFileUnlock(0x400000), 0);
+
+    ASSERT_EQ(unlink("/tmp/lock/lock_win"), 0);
+    ASSERT_EQ(mkfifo("/tmp/lock/lock_win", 0644), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, "/tmp/lock", times, 0), 0);
+    alarm(10);
+    EXPECT_EQ(VLIBCFileLock(0x806, 0), -1);
+    alarm(0);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+
+    ASSERT_EQ(run_shell("mv /tmp/lock /tmp/old && mkdir /tmp/lock && touch -r /tmp/old /tmp/lock"),
+              0);
+    EXPECT_EQ(VLIBCFileLock(0x806, 0), 0);
+    EXPECT_EQ(count_entries("/tmp/lock"), 28);
+    EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
+}
+
 // What stands in place of a lock file and is not a regular file makes every
 // lock call fail, whatever it asks for.
 TEST(LockDir, NotRegularLockFileFails) {
