@@ -57,9 +57,10 @@ TEST_P(KvSet, RewritesAsExpected) {
     EXPECT_TRUE(strays(dir, "f.conf").empty());
     // What was written reads back, unless the key text was kept oddly.
     char buf[64];
-    if (c.format == nullptr || std::string(c.format) == "%s=\"%s\"\n")
+    if (c.format == nullptr || std::string(c.format) == "%s=\"%s\"\n") {
         EXPECT_EQ(VLIBCFileGetKeyValue(path.c_str(), c.key, buf, sizeof buf, 0),
                   static_cast<int>(std::strlen(c.value)) + 1);
+    }
 }
 
 const char *const kQuoted = "%s=\"%s\"\n";

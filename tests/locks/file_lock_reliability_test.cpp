@@ -139,18 +139,21 @@ void run_increments(const std::vector<long> &kill_at) {
         usleep(1000);
     }
     EXPECT_EQ(killed.size(), kill_at.size());
-    for (int w = 0; w < kWorkers; ++w)
-        if (!killed.count(w))
+    for (int w = 0; w < kWorkers; ++w) {
+        if (!killed.count(w)) {
             EXPECT_TRUE(WIFEXITED(status[w]) && WEXITSTATUS(status[w]) == 0)
                 << w << " " << status[w];
+        }
+    }
 
     long final_value = read_counter(file);
     std::set<long> done, pending;
     size_t done_count = 0;
     for (int w = 0; w < kWorkers; ++w) {
         Log log = parse_log(dir.file("log" + std::to_string(w)));
-        if (!killed.count(w))
+        if (!killed.count(w)) {
             EXPECT_EQ(log.done.size(), static_cast<size_t>(kIncrements)) << w;
+        }
         done_count += log.done.size();
         done.insert(log.done.begin(), log.done.end());
         if (log.pending && killed.count(w))
@@ -163,8 +166,9 @@ void run_increments(const std::vector<long> &kill_at) {
     EXPECT_EQ(accounted, final_value) << "a value was never written";
     EXPECT_LE(static_cast<size_t>(final_value), done.size() + pending.size());
     EXPECT_GE(static_cast<size_t>(final_value), done.size());
-    if (kill_at.empty())
+    if (kill_at.empty()) {
         EXPECT_EQ(final_value, kWorkers * kIncrements);
+    }
     EXPECT_LE(temp_files(dir), static_cast<int>(killed.size()));
     std::string text = vexotest::read_file(file);
     EXPECT_EQ(text, "# counter\nn=\"" + std::to_string(final_value) + "\"\nother=x\n");

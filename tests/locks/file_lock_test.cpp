@@ -54,10 +54,8 @@ TEST(LockTable, RowsInTableOrderEndedByZero) {
     int n = 0;
     for (; rgslckList[n].iLockBit; ++n) {
         const LockEntry &r = rgslckList[n];
-        if (n < 8)
-            EXPECT_EQ(r.iLockBit, order[n]) << n;
-        else
-            EXPECT_EQ(r.iLockBit, 0x1000u << (n - 8)) << n;
+        uint32_t want = n < 8 ? order[n] : 0x1000u << (n - 8);
+        EXPECT_EQ(r.iLockBit, want) << n;
         EXPECT_EQ(std::strncmp(r.szPath, "/tmp/lock/lock_", 15), 0) << r.szPath;
         EXPECT_EQ(r.fp, nullptr);
         EXPECT_EQ(r.cRef, 0);
