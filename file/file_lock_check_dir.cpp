@@ -2,6 +2,7 @@
 #include "internal/vlibc.hpp"
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -27,8 +28,13 @@ std::size_t slot_of(const char *name, std::size_t len) {
 
 // Opens the lock directory without following a link in its place.
 vlibc::UniqueFd open_dir() {
-    return vlibc::UniqueFd(
-        ::open(vlibc::lock::kDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    constexpr int kFlags = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    vlibc::UniqueFd dir(::open(vlibc::lock::kDir, O_RDONLY | kFlags));
+    // A directory this caller may search but not list still serves: its
+    // files are then looked at one by one.
+    if (!dir && errno == EACCES)
+        dir.reset(::open(vlibc::lock::kDir, O_PATH | kFlags));
+    return dir;
 }
 
 // A missing directory is made 0700 first and opened up to 0755 afterwards, so
@@ -166,8 +172,14 @@ int VLIBCILockCheckDir(void) {
     struct stat before;
     bool have_before = ::fstat(dir.get(), &before) == 0;
     bool regular[kRows] = {};
-    if (!list_regular(dir.get(), regular))
-        std::memset(regular, 0, sizeof regular);
+    if (!list_regular(dir.get(), regular)) {
+        for (int i = 0; i < kRows; ++i) {
+            struct stat st;
+            regular[i] = ::fstatat(dir.get(), vlibc::lock::row_name(rgslckList[i]), &st,
+                                   AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(st.st_mode);
+        }
+    }
     for (int i = 0; i < kRows; ++i) {
         if (regular[i])
             continue;

@@ -235,6 +235,29 @@ TEST(LockDir, ChangesAfterAnOldCheckAreSeen) {
     EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
 }
 
+// An unprivileged caller locks in a directory it may search but not list.
+TEST(LockDir, SearchableButNotReadable) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch users";
+    ASSERT_EQ(VLIBCILockCheckDir(), 0);
+    ASSERT_EQ(chmod("/tmp/lock", 0711), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        if (VLIBCFileLock(0x805, 0) != 0)
+            _exit(1);
+        _exit(shared_for_others("/tmp/lock/lock_vexoinfo") &&
+                      !free_for_others("/tmp/lock/lock_vexoinfo")
+                  ? 0
+                  : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // What stands in place of a lock file and is not a regular file makes every
 // lock call fail, whatever it asks for.
 TEST(LockDir, NotRegularLockFileFails) {
