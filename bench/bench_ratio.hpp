@@ -14,13 +14,17 @@ namespace vexobench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // Keeps the mean time per iteration of each benchmark, or its median
+    // when repetitions are asked for.
     void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                ns_[r.benchmark_name()] =
+        for (const Run &r : runs) {
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if ((r.run_type == Run::RT_Iteration && r.iterations > 0) || median)
+                ns_[r.run_name.str()] =
                     r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond   ? 1e3
                                                : r.time_unit == benchmark::kMillisecond ? 1e6
                                                                                         : 1.0);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     double ns(const std::string &name) const {
