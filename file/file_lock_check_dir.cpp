@@ -38,10 +38,11 @@ vlibc::UniqueFd open_dir() {
 }
 
 // A missing directory is made 0700 first and opened up to 0755 afterwards, so
-// that nobody else can put anything into it between the two steps.
+// that nobody else can put anything into it between the two steps.  Another
+// process that makes it at the same moment is no failure.
 vlibc::UniqueFd make_dir() {
     if (::mkdir(vlibc::lock::kDir, 0700) != 0)
-        return {};
+        return errno == EEXIST ? open_dir() : vlibc::UniqueFd();
     vlibc::UniqueFd dir = open_dir();
     if (dir && ::fchmod(dir.get(), 0755) != 0)
         dir.reset();

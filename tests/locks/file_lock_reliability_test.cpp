@@ -204,6 +204,35 @@ pid_t hold(const char *path, int seconds_or_forever = -1) {
     return pid;
 }
 
+// Many processes that find the lock directory missing at the same moment all
+// get their locks.
+TEST(LockReliability, ConcurrentFirstUse) {
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(run_shell("rm -rf /tmp/lock"), 0);
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        pid_t pids[kWorkers];
+        for (int w = 0; w < kWorkers; ++w) {
+            pids[w] = fork();
+            if (pids[w] == 0) {
+                close(go[1]);
+                char c;
+                (void)!read(go[0], &c, 1);
+                _exit(VLIBCFileLock(0x1 << (4 + w) | 5, 0) == 0 ? 0 : 1);
+            }
+        }
+        close(go[0]);
+        close(go[1]); // everyone starts at once
+        int failed = 0;
+        for (pid_t pid : pids) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        }
+        ASSERT_EQ(failed, 0) << "round " << round;
+    }
+}
+
 TEST(LockReliability, InteroperatesWithFlockTool) {
     ASSERT_EQ(VLIBCILockCheckDir(), 0);
     ASSERT_EQ(run_shell("mkfifo /tmp/held; (flock /tmp/lock/lock_vexoinfo sh -c 'echo >/tmp/held; "
