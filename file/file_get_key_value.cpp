@@ -22,7 +22,9 @@ int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
     int result = 0;
     vlibc::LineReader reader(fd.get());
     std::string_view line;
-    while (reader.next(&line)) {
+    // A key line holds the key's bytes, so only the lines that hold them
+    // need the key test.
+    while (key.empty() ? reader.next(&line) : reader.next_holding(key, &line)) {
         if (reader.may_hold_nul())
             line = vlibc::until_nul(line);
         if (!vlibc::file::line_holds_key(line, key))
