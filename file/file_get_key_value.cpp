@@ -29,16 +29,14 @@ int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
             line = vlibc::until_nul(line);
         if (!vlibc::file::line_holds_key(line, key))
             continue;
+        // A key line without a value changes nothing: scanning on, the last
+        // key line with a value wins, in the buffer as in the result.
         if (std::optional<std::string_view> value = vlibc::file::line_value(line)) {
             result = static_cast<int>(value->size()) + 1;
             if (szValue && result <= cbValue) {
                 std::memcpy(szValue, value->data(), value->size());
                 szValue[value->size()] = '\0';
             }
-        } else {
-            // From a key line without a value on, the buffer is no longer
-            // filled nor checked: only the size of a later value is told.
-            szValue = nullptr;
         }
         if (!scan_to_end)
             break;

@@ -70,8 +70,6 @@ Outcome model(const std::vector<std::string> &lines, const char *key, char *valu
             result = static_cast<int>(std::strlen(v)) + 1;
             if (value && result <= size)
                 std::memcpy(value, v, result);
-        } else {
-            value = nullptr;
         }
         if (!(flags & 1))
             break;

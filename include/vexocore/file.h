@@ -37,8 +37,8 @@ VLIBC_BEGIN_DECLS
  * ERR_BAD_PARAMETERS (null file or key, negative flags, null buffer with a
  * non-zero size), ERR_OPEN_FAILED (the file cannot be opened) or
  * ERR_NOT_ENOUGH_MEMORY (the value does not fit; nothing of it is written).
- * With bit 0x1, once a key line without a value was seen the buffer is left
- * as it is and only the size of a later value is returned.
+ * With bit 0x1 a key line without a value is passed over: the value of the
+ * last key line that has one is returned, or does not fit, as without it.
  */
 VLIBC_API int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue,
                                    int cbValue, int flags);

@@ -79,8 +79,8 @@ const ReadCase kReadCases[] = {
     {"nul_first_byte_is_an_empty_line", std::string("\0key=1\nkey=2\n", 13), "key", 0, 2, "2", 0},
     {"nul_in_a_comment", std::string("#\0\nkey=2\n", 9), "key", 0, 2, "2", 0},
     {"last_wins_across_crlf_and_no_final_lf", "a=1\r\na=2", "a", 1, 2, "2", 0},
-    // From a key line without a value on, the buffer is left as it was.
-    {"last_wins_after_a_line_without_value", "a=1\na=\na=22\n", "a", 1, 3, "1", 0},
+    {"last_wins_over_a_line_without_value", "a=1\na=\na=22\na\n", "a", 1, 3, "22", 0},
+    {"last_wins_after_a_first_line_without_value", "a\na=22\n", "a", 1, 3, "22", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, KvRead, ::testing::ValuesIn(kReadCases),
@@ -148,7 +148,7 @@ TEST(KvReadBuffer, LastWinsDecidesTheSizeTest) {
     vexotest::write_file(path, "a=toolong\na=ok\n");
     EXPECT_EQ(VLIBCFileGetKeyValue(path.c_str(), "a", buf, sizeof buf, 1), 3);
     EXPECT_STREQ(buf, "ok");
-    vexotest::write_file(path, "a=ok\na=toolong\n");
+    vexotest::write_file(path, "a=ok\na=toolong\na=\n");
     VLIBCErrSet(0);
     EXPECT_EQ(VLIBCFileGetKeyValue(path.c_str(), "a", buf, sizeof buf, 1), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_NOT_ENOUGH_MEMORY);
