@@ -45,7 +45,8 @@ VLIBC_API int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *
 
 /*
  * The key test: returns 1 when line holds szKey, else 0.  The line is cut in
- * place: the '=' that ends its key piece becomes a NUL.  Returns 0 with
+ * place: the '=' that ends its key piece, and any '=' before the piece,
+ * become NULs (a comment line is left as it is).  Returns 0 with
  * ERR_BAD_PARAMETERS for a null argument, and 0 without a code when no
  * scratch memory can be had.
  */
