@@ -123,16 +123,14 @@ void BM_Floor(benchmark::State &state) {
 BENCHMARK(BM_GetKeyValue)->Arg(500)->Arg(50000)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Arg(500)->Arg(50000)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// Collects the median real time per iteration of each benchmark (or the
-// time of its single run, when repetitions were turned off on the command
-// line) so that the ratios can be printed once all runs are done.
+// Collects the median real time per iteration of each benchmark so that
+// the ratios can be printed once all runs are done.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
-            if (r.error_occurred || (r.run_type == Run::RT_Aggregate ? r.aggregate_name != "median"
-                                                                     : r.repetitions > 1))
+            if (r.error_occurred || r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
                 continue;
             std::string name = r.run_name.function_name;
             int lines = std::atoi(r.run_name.args.c_str());
