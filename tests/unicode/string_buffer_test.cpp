@@ -7,46 +7,31 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <dlfcn.h>
 #include <string>
 #include <syslog.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VEXO_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEXO_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 // The number of realloc calls still to pass before one fails; 0 = none fails.
 int g_realloc_fails_in = 0;
 } // namespace
 
-#ifndef VEXO_TEST_ASAN
-// Stand-in for the C library's realloc: the library calls realloc through
-// the dynamic linker, so this definition in the executable takes its place.
-// ASan brings its own allocator, which this one would bypass.
-extern "C" void *__libc_realloc(void *block, size_t size);
+// Stand-in for realloc: the library calls realloc through the dynamic
+// linker, so this definition in the executable takes its place.  The real
+// one (the C library's, or the sanitizer's allocator) is the next in line.
 extern "C" void *realloc(void *block, size_t size) {
+    using Realloc = void *(*)(void *, size_t);
+    static Realloc real = reinterpret_cast<Realloc>(dlsym(RTLD_NEXT, "realloc"));
     if (g_realloc_fails_in > 0 && --g_realloc_fails_in == 0) {
         errno = ENOMEM;
         return nullptr;
     }
-    return __libc_realloc(block, size);
+    return real(block, size);
 }
-#endif
 
 namespace {
 
 using vexotest::capture_fd;
-
-#ifdef VEXO_TEST_ASAN
-#define SKIP_WITHOUT_REALLOC_INTERPOSER()                                                          \
-    GTEST_SKIP() << "realloc cannot be interposed beside ASan's allocator"
-#else
-#define SKIP_WITHOUT_REALLOC_INTERPOSER() (void)0
-#endif
 
 // Makes the next realloc call fail while it lives.
 struct FailNextRealloc {
@@ -170,7 +155,6 @@ TEST(StrGetEx, UnformattableTextReleasesTheBuffer) {
 }
 
 TEST(StrGetExReliability, FailedGrowthReleasesTheBuffer) {
-    SKIP_WITHOUT_REALLOC_INTERPOSER();
     size_t size = 16;
     char *buf = static_cast<char *>(std::malloc(size));
     std::string forty(40, 'y');
@@ -242,7 +226,6 @@ TEST(StrCat, RefusesMissingAddresses) {
 // The promise callers rely on: a buffer that cannot grow is still theirs,
 // unchanged, with its recorded size.
 TEST(StrCatReliability, FailedGrowthKeepsTheOldBuffer) {
-    SKIP_WITHOUT_REALLOC_INTERPOSER();
     const std::string old(1020, 'c');
     char *buf = heap_copy(old, 1024);
     char *const before = buf;
@@ -334,7 +317,6 @@ TEST(StrJoin, RefusedArgumentsAreLogged) {
 }
 
 TEST(StrJoinReliability, FailedGrowthReleasesTheBuffer) {
-    SKIP_WITHOUT_REALLOC_INTERPOSER();
     const char *entries[] = {"longer than four bytes"};
     char *buf = static_cast<char *>(std::malloc(4));
     int size = 4, r = 0;
@@ -388,7 +370,6 @@ TEST(CheckAndRealloc, RefusesBadArguments) {
 }
 
 TEST(CheckAndReallocReliability, FailedGrowthReleasesTheBufferAndLogs) {
-    SKIP_WITHOUT_REALLOC_INTERPOSER();
     void *data = std::malloc(10);
     size_t size = 10;
     int r = 0;
@@ -417,7 +398,6 @@ TEST(Reallocf, ResizesOrFrees) {
 }
 
 TEST(ReallocfReliability, FailureFreesTheBlockAndKeepsErrno) {
-    SKIP_WITHOUT_REALLOC_INTERPOSER();
     void *p = std::malloc(16);
     void *q;
     errno = 0;
