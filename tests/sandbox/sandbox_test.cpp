@@ -4,6 +4,7 @@
 #include "support/test_support.hpp"
 
 #include <sys/shm.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +169,30 @@ TEST_F(Sandbox, UnprivilegedUsersMayUseTmp) {
     if (rc == 77)
         GTEST_SKIP() << "uid 65534 is not mapped in this sandbox (run as root to test)";
     EXPECT_EQ(rc, 0) << out;
+}
+
+// Where unshare fails (no namespaces allowed), sandboxed tests are skipped,
+// never run on the host; only listing the cases of a test still works.
+TEST(SandboxWithoutNamespaces, SkipsButStillListsTests) {
+    SharedDir bin;
+    vexotest::write_file(bin.path() + "/unshare",
+                         "#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\n"
+                         "exit 1\n");
+    ASSERT_EQ(chmod((bin.path() + "/unshare").c_str(), 0755), 0);
+    const std::string env = "PATH=" + shell_quote(bin.path()) + ":\"$PATH\" ";
+
+    std::string out;
+    EXPECT_EQ(run_shell(env + shell_quote(kSandbox) + " sh -c 'echo ran' 2>&1", &out), 77);
+    EXPECT_EQ(out.find("ran"), std::string::npos) << out;
+    EXPECT_NE(out.find("vexo-sandbox: skipped: no namespaces on this machine"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Operation not permitted"), std::string::npos) << out;
+
+    EXPECT_EQ(run_shell(env + shell_quote(kSandbox) +
+                            " sh -c 'echo listed' sh --gtest_list_tests 2>/dev/null",
+                        &out),
+              0);
+    EXPECT_EQ(out, "listed\n");
 }
 
 } // namespace
