@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -86,20 +85,21 @@ TEST_F(Sandbox, ParallelSandboxesSeeNeitherLockFilesNorSegmentsOfEachOther) {
     const std::string tag = std::to_string(getpid());
     const std::string a = "sandbox-a." + tag, b = "sandbox-b." + tag;
 
-    std::string out_a, out_b;
-    int rc_a = -1, rc_b = -1;
-    auto run = [&](const std::string &self, const std::string &other, std::string *out, int *rc) {
-        *rc = run_shell(shell_quote(kSandbox) + " " + shell_quote(kProbe) + " ipc " +
-                            shell_quote(meet.path()) + " " + self + " " + other + " 2>&1",
-                        out);
+    // Both from one shell: each writes its output and status to the shared
+    // directory.
+    auto start = [&](const std::string &self, const std::string &other) {
+        const std::string base = shell_quote(meet.path() + "/" + self);
+        return "{ " + shell_quote(kSandbox) + " " + shell_quote(kProbe) + " ipc " +
+               shell_quote(meet.path()) + " " + self + " " + other + " >" + base +
+               ".out 2>&1; echo $? >" + base + ".rc; } & ";
     };
-    std::thread ta(run, a, b, &out_a, &rc_a);
-    std::thread tb(run, b, a, &out_b, &rc_b);
-    ta.join();
-    tb.join();
-
-    EXPECT_EQ(rc_a, 0) << out_a;
-    EXPECT_EQ(rc_b, 0) << out_b;
+    run_shell(start(a, b) + start(b, a) + "wait");
+    auto result = [&](const std::string &self) {
+        return read_file(meet.path() + "/" + self + ".rc") +
+               read_file(meet.path() + "/" + self + ".out");
+    };
+    EXPECT_EQ(result(a), "0\n");
+    EXPECT_EQ(result(b), "0\n");
     // They really overlapped: each saw the other's readiness on the host.
     EXPECT_TRUE(path_exists(meet.path() + "/" + a + ".done"));
     EXPECT_TRUE(path_exists(meet.path() + "/" + b + ".done"));
