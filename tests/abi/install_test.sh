@@ -22,7 +22,7 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
     fail "cmake --install failed: $(cat "$tmp/install.log")"
 
 lib=$prefix/$libdir
-[ -f "$lib/libvexocore.so.4.0.0" ] && [ ! -L "$lib/libvexocore.so.4.0.0" ] ||
+{ [ -f "$lib/libvexocore.so.4.0.0" ] && [ ! -L "$lib/libvexocore.so.4.0.0" ]; } ||
     fail "no file $libdir/libvexocore.so.4.0.0"
 [ "$(readlink "$lib/libvexocore.so.4")" = libvexocore.so.4.0.0 ] ||
     fail "libvexocore.so.4 is not a link to libvexocore.so.4.0.0"

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -34,9 +36,17 @@ TEST(SandboxRoot, TmpIsFreshAndSticky) {
     EXPECT_EQ(st.st_mode & 07777, 01777u);
     ASSERT_EQ(stat("/dev/shm", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 01777u);
-    // The host's /tmp holds the build jobs of everyone; a fresh one holds
+    // The host's /tmp holds other programs' files; a fresh one holds
     // only the lock directory (and TMPDIR when that lies below /tmp).
-    EXPECT_EQ(vexotest::run_shell("ls -A /tmp | grep -vx lock | grep -q ."), 1);
+    std::string expected;
+    if (const char *tmpdir = std::getenv("TMPDIR");
+        tmpdir && std::strncmp(tmpdir, "/tmp/", 5) == 0) {
+        std::string below = tmpdir + 5;
+        expected = below.substr(0, below.find('/')) + "\n";
+    }
+    std::string listing;
+    vexotest::run_shell("ls -A /tmp | grep -vx lock", &listing);
+    EXPECT_EQ(listing, expected);
 }
 
 TEST(SandboxRoot, IpcNamespaceStartsEmpty) {
