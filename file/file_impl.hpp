@@ -2,28 +2,13 @@
 // key-value lines, on views of a line, without copying it.
 #pragma once
 
+#include "string/string_impl.hpp"
+
 #include <cstring>
 #include <optional>
 #include <string_view>
 
 namespace vlibc::file {
-
-constexpr bool is_kv_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// Trims TAB, LF, CR and SPACE from both ends, then drops one pair of
-// enclosing double quotes: the rule of VLIBCStrTrimSpace.
-inline std::string_view trim_unquote(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && is_kv_space(s[b]))
-        ++b;
-    while (e > b && is_kv_space(s[e - 1]))
-        --e;
-    if (e - b >= 2 && s[b] == '"' && s[e - 1] == '"')
-        ++b, --e;
-    return s.substr(b, e - b);
-}
 
 // A line cut at its first '=' piece that is not empty: the key piece and
 // where it ends.  Lines are C strings here: the caller has cut them at
@@ -46,7 +31,7 @@ inline bool line_holds_key(std::string_view line, std::string_view key) {
     if (line.empty() || line[0] == '#' || line[0] == ';')
         return false;
     std::optional<KeyPiece> kp = key_piece(line);
-    return kp && trim_unquote(kp->piece) == key;
+    return kp && vlibc::str::trim_unquote(kp->piece) == key;
 }
 
 // The value of a key line: the text after the '=' that ends the key, up to
@@ -61,7 +46,7 @@ inline std::optional<std::string_view> line_value(std::string_view line) {
         rest.remove_suffix(1);
     if (rest.empty())
         return std::nullopt;
-    return trim_unquote(rest);
+    return vlibc::str::trim_unquote(rest);
 }
 
 } // namespace vlibc::file
