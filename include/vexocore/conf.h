@@ -110,12 +110,14 @@ VLIBC_API int VLIBCConfSurvPortSet(int low, int high);
 /* ---- Any key of the settings file --------------------------------------- */
 
 /*
- * Sets key to value in the settings file under the settings-file lock.
- * Returns 0, or -1: ERR_BAD_PARAMETERS for a null key or value,
- * ERR_LOCK_FAILED when the lock was not taken within 5 seconds (file
- * unchanged), the writer's code when the write failed (file unchanged), or
- * the code of a failed release.  Neither key nor value is escaped: a value
- * holding a newline or a double quote does not read back as written.
+ * Sets key to value in the settings file under the settings-file lock.  The
+ * system's scripts source that file with the shell, so only a line that the
+ * shell reads as one plain assignment is written: key must be a shell
+ * variable name ([A-Za-z_][A-Za-z0-9_]*) and value must not hold '"', '\',
+ * '$', '`' or a newline.  Returns 0, or -1: ERR_BAD_PARAMETERS for a null,
+ * or such a refused, key or value (file unchanged); ERR_LOCK_FAILED when the
+ * lock was not taken within 5 seconds (file unchanged); the writer's code
+ * when the write failed (file unchanged); or the code of a failed release.
  */
 VLIBC_API int VLIBCINFOSetKeyValue(const char *key, const char *value);
 /*

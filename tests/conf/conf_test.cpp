@@ -11,11 +11,13 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <pty.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -450,6 +452,40 @@ TEST(ConfSetters, LockHeldElsewhereFailsAfterFiveSeconds) {
     EXPECT_EQ(read_file(kInfo), "kvxtimeout=\"9\"\n");
 }
 
+// Writers in several processes at once: without the lock, one rename would
+// drop another writer's line.
+TEST(ConfReliability, ConcurrentSettersLoseNoUpdate) {
+    write_file(kInfo, "base=\"1\"\n");
+    constexpr int kWriters = 4, kEach = 10;
+    std::vector<pid_t> pids;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int failed = 0;
+            for (int i = 0; i < kEach; ++i) {
+                std::string key = "w" + std::to_string(w) + "_" + std::to_string(i);
+                failed += VLIBCINFOSetKeyValue(key.c_str(), std::to_string(i).c_str()) != 0;
+            }
+            _exit(failed);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    char value[8];
+    EXPECT_EQ(VLIBCFileGetKeyValue(kInfo.c_str(), "base", value, sizeof value, 0), 2);
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kEach; ++i) {
+            std::string key = "w" + std::to_string(w) + "_" + std::to_string(i);
+            EXPECT_GT(VLIBCFileGetKeyValue(kInfo.c_str(), key.c_str(), value, sizeof value, 0), 0)
+                << key;
+            EXPECT_EQ(std::string(value), std::to_string(i)) << key;
+        }
+}
+
 // ---- Temporary value files -------------------------------------------------
 
 TEST(ConfTmpValue, PublishAndReadBack) {
@@ -552,6 +588,67 @@ TEST(ConfTmpValue, PlantedLinksAreNotFollowed) {
     write_file(kInfo, "k=\"9\"\n");
     EXPECT_EQ(VLIBCInfoCopyKeyValToTmp("k"), -1);
     EXPECT_EQ(read_file("/tmp/k"), "8");
+}
+
+// ---- Diagnostics -----------------------------------------------------------
+
+// The library never opens the log itself; a program that asks for a copy on
+// standard error sees its lines there.
+TEST(ConfDiagnostics, FailuresAreLoggedWithTheirSource) {
+    openlog("conf_test", LOG_PERROR, LOG_USER);
+    const struct {
+        const char *expected;
+        std::function<void()> action;
+    } cases[] = {
+        {"conf_maxdisks_get:",
+         [] {
+             remove_file(kDefaults);
+             VLIBCMaxDiskGet();
+         }},
+        {"Failed to VLIBCFileGetKeyValue(/etc.defaults/vexoinfo.conf,maxlanport)",
+         [] { VLIBCMaxLanPortGet(); }},
+        {"Get surveillance max camera count failed.",
+         [] {
+             int n;
+             VLIBCConfSurvMaxCamGet(&n);
+         }},
+        {"conf_surv_port_get:", [] { VLIBCConfSurvPortGet(nullptr, nullptr); }},
+        {"Parameters error.", [] { VLIBCConfSurvPortSet(-1, 0); }},
+        {"Get surveillance high port failed.",
+         [] {
+             int n;
+             remove_file(kInfo);
+             VLIBCConfSurvHighPortGet(&n);
+         }},
+        // A directory in place of the settings file makes the writer fail at once.
+        {"VLIBCConfSetKVXTimeout(",
+         [] {
+             mkdir(kInfo.c_str(), 0755);
+             VLIBCConfSetKVXTimeout(9);
+         }},
+        {"Failed to set key value kvxtimeout", [] { VLIBCConfSetKVXTimeout(9); }},
+        {"Set surveillance port range failed.", [] { VLIBCConfSurvPortSet(1, 2); }},
+        {"failed to create/truncate file /tmp/k.tmp",
+         [] {
+             rmdir(kInfo.c_str());
+             write_file(kInfo, "k=\"1\"\n");
+             mkdir("/tmp/k.tmp", 0755);
+             mkdir("/tmp/k.tmp/d", 0755);
+             VLIBCInfoCopyKeyValToTmp("k");
+         }},
+        {"failed to rename /tmp/j.tmp to /tmp/j",
+         [] {
+             write_file(kInfo, "j=\"1\"\n");
+             mkdir("/tmp/j", 0755);
+             mkdir("/tmp/j/d", 0755);
+             VLIBCInfoCopyKeyValToTmp("j");
+         }},
+    };
+    for (const auto &c : cases) {
+        std::string err = vexotest::capture_fd(2, c.action);
+        EXPECT_NE(err.find(c.expected), std::string::npos) << c.expected << " in: " << err;
+    }
+    closelog();
 }
 
 // ---- Second serial port ----------------------------------------------------
