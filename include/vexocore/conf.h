@@ -144,7 +144,7 @@ VLIBC_API int VLIBCInfoCopyKeyValToTmp(const char *key);
  * bytes, up to and including a newline); an empty file leaves the buffer as
  * it was.  Returns 0, or -1: ERR_BAD_PARAMETERS for a null key or buffer, a
  * size below 1, a key holding '/', "." or ".."; no code when the file cannot
- * be opened.
+ * be opened or is a symbolic link (which is not followed).
  */
 VLIBC_API int VLIBCInfoGetKeyValFromTmp(const char *key, char *buffer, int size);
 

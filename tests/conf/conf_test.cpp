@@ -60,6 +60,14 @@ void remove_file(const std::string &path) {
     std::remove(path.c_str());
 }
 
+// The value files that the tests make under /tmp, removed before each test
+// that uses them so that tests run in one process do not see each other's.
+void clear_value_files() {
+    ASSERT_EQ(run_shell("cd /tmp && rm -rf k k.tmp j j.tmp spaced spaced.tmp empty empty.tmp "
+                        "lines linked fits fits.tmp KKKK*"),
+              0);
+}
+
 // Runs the command-line tool in a fresh process, so that its capability
 // caches start empty, and returns its exit status.
 int cli(const std::string &args, std::string *out = nullptr) {
@@ -410,6 +418,7 @@ TEST(ConfSetters, ValuesReadBackThroughTheShell) {
         {"utf8", "caf\xc3\xa9"},
         {"tab", "a\tb"},
         {"lone_quote_start", "'"},
+        {"long", std::string(5000, 'L')},
     };
     for (const auto &[key, value] : values)
         ASSERT_EQ(VLIBCINFOSetKeyValue(key.c_str(), value.c_str()), 0) << key;
@@ -419,11 +428,12 @@ TEST(ConfSetters, ValuesReadBackThroughTheShell) {
         EXPECT_EQ(run_shell(". " + kInfo + "; printf %s \"$" + key + "\"", &out), 0) << key;
         EXPECT_EQ(out, value) << key;
         // And the library's own reader agrees.
-        char buf[64] = {};
-        EXPECT_EQ(VLIBCFileGetKeyValue(kInfo.c_str(), key.c_str(), buf, sizeof buf, 0),
-                  static_cast<int>(value.size() + 1))
+        std::string buf(value.size() + 1, 'z');
+        EXPECT_EQ(VLIBCFileGetKeyValue(kInfo.c_str(), key.c_str(), buf.data(),
+                                       static_cast<int>(buf.size()), 0),
+                  static_cast<int>(buf.size()))
             << key;
-        EXPECT_EQ(std::string(buf), value) << key;
+        EXPECT_EQ(buf.c_str(), value) << key;
     }
     std::string out;
     EXPECT_EQ(
@@ -489,6 +499,7 @@ TEST(ConfReliability, ConcurrentSettersLoseNoUpdate) {
 // ---- Temporary value files -------------------------------------------------
 
 TEST(ConfTmpValue, PublishAndReadBack) {
+    clear_value_files();
     write_file(kInfo, "k=\"8\"\nempty=\"\"\nspaced = a b \nnovalue=\n");
     write_file(kDefaults, "maxdisks=\"12\"\n");
 
@@ -530,6 +541,7 @@ TEST(ConfTmpValue, PublishAndReadBack) {
 }
 
 TEST(ConfTmpValue, LimitsOfKeysAndValues) {
+    clear_value_files();
     // A value of 64 bytes or more is not read.
     write_file(kInfo, "big=\"" + std::string(64, 'v') + "\"\nfits=\"" + std::string(63, 'v') +
                           "\"\n" + std::string(70, 'K') + "=\"long\"\n");
@@ -566,6 +578,7 @@ TEST(ConfTmpValue, LimitsOfKeysAndValues) {
 }
 
 TEST(ConfTmpValue, PlantedLinksAreNotFollowed) {
+    clear_value_files();
     write_file(kInfo, "k=\"8\"\n");
     vexotest::TempDir dir;
     const std::string victim = dir.file("victim");
@@ -582,6 +595,12 @@ TEST(ConfTmpValue, PlantedLinksAreNotFollowed) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(read_file("/tmp/k"), "8");
 
+    // The reader does not follow a link planted at the value path either.
+    ASSERT_EQ(symlink(victim.c_str(), "/tmp/linked"), 0);
+    char buf[16] = "kept";
+    EXPECT_EQ(VLIBCInfoGetKeyValFromTmp("linked", buf, sizeof buf), -1);
+    EXPECT_STREQ(buf, "kept");
+
     // What cannot be removed fails the call, logged, and nothing changes.
     ASSERT_EQ(mkdir("/tmp/k.tmp", 0755), 0);
     ASSERT_EQ(mkdir("/tmp/k.tmp/sub", 0755), 0);
@@ -595,6 +614,7 @@ TEST(ConfTmpValue, PlantedLinksAreNotFollowed) {
 // The library never opens the log itself; a program that asks for a copy on
 // standard error sees its lines there.
 TEST(ConfDiagnostics, FailuresAreLoggedWithTheirSource) {
+    clear_value_files();
     openlog("conf_test", LOG_PERROR, LOG_USER);
     const struct {
         const char *expected;
