@@ -1,5 +1,6 @@
-#include "file/file_key_scan.hpp"
+#include "file/file_impl.hpp"
 #include "file/file_kv_write.hpp"
+#include "internal/line_reader.hpp"
 #include "internal/vlibc.hpp"
 
 #include <vexocore/file.h>
@@ -14,14 +15,13 @@ namespace {
 // Reads fp to its end or to the first key line.  Returns 1 when the key is
 // there, 0 when the end was reached without it, -1 on a read error.
 int find_key(std::FILE *fp, const char *key) {
-    const std::size_t key_len = std::strlen(key);
     char *line = nullptr;
     std::size_t cap = 0;
     ssize_t len;
     int found = 0;
     while ((len = ::getline(&line, &cap, fp)) >= 0) {
-        std::size_t key_end;
-        if (vlibc::keyscan::match(line, static_cast<std::size_t>(len), key, key_len, &key_end)) {
+        if (vlibc::file::line_holds_key(vlibc::until_nul({line, static_cast<std::size_t>(len)}),
+                                        key)) {
             found = 1;
             break;
         }

@@ -1,5 +1,6 @@
-#include "file/file_key_scan.hpp"
+#include "file/file_impl.hpp"
 #include "file/file_safe_replace.hpp"
+#include "internal/line_reader.hpp"
 
 #include <vexocore/file.h>
 
@@ -11,11 +12,10 @@ constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_WRITE_FAILED, false};
 
 class RemoveCopier final : public vlibc::ReplaceCopier {
   public:
-    explicit RemoveCopier(const char *key) : key_(key), key_len_(std::strlen(key)) {}
+    explicit RemoveCopier(const char *key) : key_(key) {}
 
     Verdict line(char *line, std::size_t len, vlibc::ReplaceOutput &out) override {
-        std::size_t key_end;
-        if (vlibc::keyscan::match(line, len, key_, key_len_, &key_end))
+        if (vlibc::file::line_holds_key(vlibc::until_nul({line, len}), key_))
             ++removed_;
         else
             out.put(line, len);
@@ -28,8 +28,7 @@ class RemoveCopier final : public vlibc::ReplaceCopier {
     int removed() const { return removed_; }
 
   private:
-    const char *key_;
-    std::size_t key_len_;
+    std::string_view key_;
     int removed_ = 0;
 };
 

@@ -1,6 +1,7 @@
-#include "file/file_key_scan.hpp"
+#include "file/file_impl.hpp"
 #include "file/file_kv_write.hpp"
 #include "file/file_safe_replace.hpp"
+#include "internal/line_reader.hpp"
 
 #include <vexocore/file.h>
 
@@ -21,11 +22,11 @@ constexpr std::size_t kLeadFormatSize = 4095;
 class SetCopier final : public vlibc::ReplaceCopier {
   public:
     SetCopier(const char *key, const char *value, const char *format)
-        : key_(key), key_len_(std::strlen(key)), value_(value), format_(format) {}
+        : key_(key), value_(value), format_(format) {}
 
     Verdict line(char *line, std::size_t len, vlibc::ReplaceOutput &out) override {
-        std::size_t key_end;
-        if (!vlibc::keyscan::match(line, len, key_, key_len_, &key_end)) {
+        std::string_view view = vlibc::until_nul({line, len});
+        if (!vlibc::file::line_holds_key(view, key_)) {
             out.put(line, len);
             return kGoOn;
         }
@@ -35,10 +36,12 @@ class SetCopier final : public vlibc::ReplaceCopier {
         // The key text is kept as it stands up to the '=' that ends the key.
         // A bare key has no '=': its text is the line less its line ending,
         // so the line becomes a proper key line.
-        std::size_t text_end = key_end;
-        if (key_end == len || line[key_end] != '=')
+        std::size_t text_end = vlibc::file::key_piece(view)->end;
+        if (text_end == std::string_view::npos) {
+            text_end = view.size();
             while (text_end > 0 && (line[text_end - 1] == '\n' || line[text_end - 1] == '\r'))
                 --text_end;
+        }
         char saved = line[text_end];
         line[text_end] = '\0';
         out.print(format_, line, value_);
@@ -52,16 +55,15 @@ class SetCopier final : public vlibc::ReplaceCopier {
         if (last_byte >= 0 && last_byte != '\n') {
             char lead[kLeadFormatSize];
             std::snprintf(lead, sizeof lead, "\n%s", format_);
-            out.print(lead, key_, value_);
+            out.print(lead, key_.data(), value_);
         } else {
-            out.print(format_, key_, value_);
+            out.print(format_, key_.data(), value_);
         }
         return kGoOn;
     }
 
   private:
-    const char *key_;
-    std::size_t key_len_;
+    std::string_view key_;
     const char *value_;
     const char *format_;
     bool found_ = false;
