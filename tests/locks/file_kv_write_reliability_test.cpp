@@ -14,10 +14,10 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -262,15 +262,23 @@ TEST_F(KvWriteReliability, ReadersSeeWholeFilesDuringRewrites) {
         body += "k" + std::to_string(i) + "=" + std::string(50, 'x') + "\n";
     const std::string a = "v=\"aaaa\"\n" + body, b = "v=\"bbbb\"\n" + body;
     write_file(target, a);
-    std::atomic<bool> done{false};
-    std::atomic<long> reads{0}, torn{0};
-    std::thread reader([&] {
+    // The reader is a process of its own; it counts in shared memory.
+    struct Shared {
+        std::atomic<bool> done;
+        std::atomic<long> reads, torn;
+    };
+    auto *shared = static_cast<Shared *>(
+        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(shared, MAP_FAILED);
+    new (shared) Shared{{false}, {0}, {0}};
+    pid_t reader = fork();
+    if (reader == 0) {
         std::string got;
-        char buf[16384];
-        while (!done) {
+        static char buf[16384];
+        while (!shared->done) {
             int fd = open(target.c_str(), O_RDONLY);
             if (fd < 0) {
-                ++torn; // the path must always name a file
+                ++shared->torn; // the path must always name a file
                 continue;
             }
             got.clear();
@@ -278,17 +286,19 @@ TEST_F(KvWriteReliability, ReadersSeeWholeFilesDuringRewrites) {
             while ((n = read(fd, buf, sizeof buf)) > 0)
                 got.append(buf, static_cast<size_t>(n));
             close(fd);
-            torn += got != a && got != b;
-            ++reads;
+            shared->torn += got != a && got != b;
+            ++shared->reads;
         }
-    });
+        _exit(0);
+    }
     for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(VLIBCFileSetKeyValue(target.c_str(), "v", i % 2 ? "aaaa" : "bbbb", "%s=\"%s\"\n"),
+        EXPECT_EQ(VLIBCFileSetKeyValue(target.c_str(), "v", i % 2 ? "aaaa" : "bbbb", "%s=\"%s\"\n"),
                   1);
-    done = true;
-    reader.join();
-    EXPECT_EQ(torn.load(), 0);
-    EXPECT_GT(reads.load(), 100);
+    shared->done = true;
+    waitpid(reader, nullptr, 0);
+    EXPECT_EQ(shared->torn.load(), 0);
+    EXPECT_GT(shared->reads.load(), 100);
+    munmap(shared, sizeof(Shared));
     EXPECT_EQ(read_file(target), a);
 }
 
