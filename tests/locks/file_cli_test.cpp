@@ -40,6 +40,12 @@ TEST(CliKv, SetRmAppendAndTheirStatuses) {
     EXPECT_EQ(run_shell(cli("set " + q + " k v --lock nosuch 2>/dev/null")), 2);
     EXPECT_EQ(run_shell(cli("set " + q + " k 2>/dev/null")), 2);
     EXPECT_EQ(read_file(f), "a=1\n# c\nc=\"-4\"\nd: 5\ne=9\nk=v%\n");
+    // After "--" even a value that looks like an option is a value.
+    EXPECT_EQ(run_shell(cli("set --quoted -- " + q + " k --lock")), 0);
+    EXPECT_EQ(run_shell(cli("append -- " + q + " --x --y")), 0);
+    EXPECT_EQ(run_shell(cli("rm -- " + q + " --x")), 0);
+    EXPECT_EQ(run_shell(cli("rm -- " + q + " a b 2>/dev/null")), 2);
+    EXPECT_EQ(read_file(f), "a=1\n# c\nc=\"-4\"\nd: 5\ne=9\nk=\"--lock\"\n");
 }
 
 } // namespace

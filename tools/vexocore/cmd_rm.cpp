@@ -5,6 +5,7 @@
 #include <vexocore/file.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -14,8 +15,19 @@ int main_rm(int argc, char **argv) {
     const char *pos[2] = {};
     int npos = 0;
     vexocli::LockOptions locks;
+    bool options = true; // until "--": what follows is FILE KEY VALUE as given
     for (int i = 1; i < argc; ++i) {
         int status = 0;
+        if (options && !std::strcmp(argv[i], "--")) {
+            options = false;
+            continue;
+        }
+        if (!options) {
+            if (npos == 2)
+                return vexocli::usage_error(kUsage);
+            pos[npos++] = argv[i];
+            continue;
+        }
         if (vexocli::is_help(argv[i])) {
             std::printf(
                 "%s\nRemoves every line of KEY; exits 1 when there was none.  --lock takes\n"

@@ -28,13 +28,28 @@ bool format_is_safe(const char *format) {
     return strings == 2;
 }
 
+const char kUsage[] =
+    "usage: vexocore set FILE KEY VALUE [--format FMT | --quoted] [--lock NAME]... "
+    "[--timeout S]";
+
 int main_set(int argc, char **argv) {
     const char *pos[3] = {};
     int npos = 0;
     const char *format = nullptr;
     vexocli::LockOptions locks;
+    bool options = true; // until "--": what follows is FILE KEY VALUE as given
     for (int i = 1; i < argc; ++i) {
         int status = 0;
+        if (options && !std::strcmp(argv[i], "--")) {
+            options = false;
+            continue;
+        }
+        if (!options) {
+            if (npos == 3)
+                return vexocli::usage_error(kUsage);
+            pos[npos++] = argv[i];
+            continue;
+        }
         if (vexocli::is_help(argv[i])) {
             std::puts(
                 "usage: vexocore set FILE KEY VALUE [--format FMT | --quoted] [--lock NAME]... "
