@@ -223,8 +223,10 @@ VLIBC_API int VLIBCSysUnlink(const char *szPath);
  * is left after any failure.  Returns 1, or -1 with ERR_BAD_PARAMETERS for a
  * null file, key or value; ERR_OPEN_FAILED when the file cannot be created
  * or opened, or is a directory; ERR_STAT_FAILED, ERR_WRITE_FAILED (a write,
- * flush, fsync, owner or mode change, close, or a read error of the file) or
- * ERR_RENAME_FAILED from safe replacement, the file untouched.
+ * flush, fsync, owner or mode change, close, or a read error of the file),
+ * ERR_RENAME_FAILED or ERR_OUT_OF_MEMORY from safe replacement, the file
+ * untouched.  A caller that is not privileged and does not own the file
+ * fails with ERR_WRITE_FAILED: the copy cannot be given the file's owner.
  */
 VLIBC_API int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,
                                    const char *szFormat);
