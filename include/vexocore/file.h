@@ -251,8 +251,9 @@ VLIBC_API int VLIBCFileRemoveKey(const char *szFile, const char *szKey);
  * written in place: a crash may leave a partial last line.  Returns 1 when
  * the line was appended; 0 with ERR_KEY_EXISTS when the key is there; -1
  * with ERR_BAD_PARAMETERS for a null file, key or value or a directory,
- * ERR_OPEN_FAILED when the file cannot be opened or created, ERR_WRITE_FAILED
- * when the write, flush, fsync or close fails.
+ * ERR_OPEN_FAILED when the file cannot be opened or created, ERR_READ_FAILED
+ * when the file cannot be read to its end (the key might be there: nothing
+ * is appended), ERR_WRITE_FAILED when the write, flush, fsync or close fails.
  */
 VLIBC_API int VLIBCFileAppendKey(const char *szFile, const char *szKey, const char *szValue,
                                  const char *szFormat);
