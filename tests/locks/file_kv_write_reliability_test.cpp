@@ -227,6 +227,37 @@ TEST_F(KvWriteReliability, RemoveKeyLeavesTheCopyAfterFailedCommit) {
     }
 }
 
+// The append writer must read the whole file before it may append: a read
+// error appends nothing.
+TEST_F(KvWriteReliability, AppendKeyReadErrorAppendsNothing) {
+    TempDir dir;
+    std::string target = dir.file("f.conf");
+    write_file(target, "a=1\nb=2\n");
+    std::string append = "env ASAN_OPTIONS=detect_leaks=0 " + std::string(VEXO_CLI) + " append " +
+                         shell_quote(target) + " c 3";
+    std::vector<Call> calls = trace(append, dir.file("../trace3.log"));
+    write_file(target, "a=1\nb=2\n");
+    long fd = -1;
+    int nth = 0;
+    for (const Call &c : calls) {
+        if (c.name == "openat" && c.args.find("\"" + target + "\"") != std::string::npos)
+            fd = c.result;
+        else if (c.name == "read" && fd >= 0 && std::stol(c.args) == fd) {
+            nth = c.nth;
+            break;
+        }
+    }
+    ASSERT_GT(nth, 0);
+    Snapshot before = snap(target);
+    std::string out;
+    EXPECT_EQ(run_shell("strace -qq -o /dev/null -e trace=read -e inject=read:error=EIO:when=" +
+                            std::to_string(nth) + " " + append + " 2>&1",
+                        &out),
+              2);
+    EXPECT_EQ(out, "vexocore: append: " + code_text(ERR_READ_FAILED) + "\n");
+    expect_same(before, snap(target), "append read error");
+}
+
 TEST_F(KvWriteReliability, RealFullFileSystem) {
     TempDir dir;
     std::string mnt = dir.file("tiny");
