@@ -5,6 +5,7 @@
 
 #include <vexocore/file.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,10 +90,43 @@ void floor_replace(benchmark::State &state, const char *base) {
     remove_place(p);
 }
 
+// Both in turn, within the same moments: on a busy machine the ratio of the
+// separate runs above moves with the load; this one much less.
+void paired(benchmark::State &state, const char *base) {
+    Place p = make_place(base), f = make_place(base);
+    std::string text = settings_text("5001");
+    const char *values[] = {"5001", "5002"};
+    char name[4096];
+    double ours = 0, floor = 0;
+    int i = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (VLIBCFileSetKeyValue(p.file.c_str(), "surveillance_port", values[i ^= 1],
+                                 "%s=\"%s\"\n") != 1)
+            state.SkipWithError("VLIBCFileSetKeyValue failed");
+        auto t1 = std::chrono::steady_clock::now();
+        std::snprintf(name, sizeof name, "%s.XXXXXX", f.file.c_str());
+        int fd = mkstemp(name);
+        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+            fsync(fd) != 0 || close(fd) != 0 || rename(name, f.file.c_str()) != 0)
+            state.SkipWithError("floor failed");
+        auto t2 = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        floor += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    state.counters["set_us"] = ours / static_cast<double>(state.iterations());
+    state.counters["floor_us"] = floor / static_cast<double>(state.iterations());
+    state.counters["ratio"] = floor > 0 ? ours / floor : 0;
+    remove_place(p);
+    remove_place(f);
+}
+
 BENCHMARK_CAPTURE(set_key_value, disk, disk_base())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(floor_replace, disk, disk_base())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(set_key_value, tmpfs, "/dev/shm")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(floor_replace, tmpfs, "/dev/shm")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(paired, disk, disk_base())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(paired, tmpfs, "/dev/shm")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -130,14 +130,29 @@ class ReplaceRun {
             return ReplaceResult::kAbandoned;
         if (!out.drain())
             return fail(out.error_);
-        if (::fsync(temp_) != 0 || ::fchown(temp_, st.st_uid, st.st_gid) != 0 ||
-            ::fchmod(temp_, st.st_mode & 07777) != 0)
+        if (::fsync(temp_) != 0 || !give_attributes(st))
             return fail(ERR_WRITE_FAILED);
         return commit();
     }
 
   private:
     enum class Copy { kDone, kAbandon, kReadError };
+
+    // The copy gets the target's owner, group and mode.  What the copy has
+    // already (a root daemon rewriting a root file: the owner) is not set
+    // again: a look costs less than a change, which on a journaling file
+    // system is a transaction.
+    bool give_attributes(const struct stat &target) {
+        struct stat temp;
+        bool known = ::fstat(temp_, &temp) == 0;
+        if (!known || temp.st_uid != target.st_uid || temp.st_gid != target.st_gid)
+            if (::fchown(temp_, target.st_uid, target.st_gid) != 0)
+                return false;
+        if (!known || (temp.st_mode & 07777) != (target.st_mode & 07777))
+            if (::fchmod(temp_, target.st_mode & 07777) != 0)
+                return false;
+        return true;
+    }
 
     ReplaceResult fail(int code) {
         VLIBC_ERR_AS(code, policy_.source);

@@ -15,8 +15,9 @@
 //   4. a read error of the target gives policy.read_error;
 //   5. write what is still buffered (ERR_WRITE_FAILED), fsync, fchown to the
 //      target's owner and group, fchmod to its mode & 07777 (each
-//      ERR_WRITE_FAILED), close (ERR_WRITE_FAILED), rename over the target
-//      path (ERR_RENAME_FAILED); the directory is not synced.
+//      ERR_WRITE_FAILED; either is left out when the copy has that owner or
+//      mode already), close (ERR_WRITE_FAILED), rename over the target path
+//      (ERR_RENAME_FAILED); the directory is not synced.
 //
 // A failure in steps 3 to 5 before the close removes the temporary file; a
 // failed close or rename removes it only when the policy says so.  In every
