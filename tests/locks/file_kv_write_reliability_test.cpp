@@ -382,6 +382,23 @@ TEST_F(KvWriteReliability, OwnerAndModeKept) {
         EXPECT_EQ(entries(dir.path()).size(), 1u);
         unlink(target.c_str());
     }
+    // The caller's own file in a set-group-id directory of another group:
+    // the copy starts with the directory's group and must get the file's.
+    std::string sgid = dir.file("sgid");
+    ASSERT_EQ(mkdir(sgid.c_str(), 0755), 0);
+    ASSERT_EQ(chown(sgid.c_str(), 0, 2345), 0);
+    ASSERT_EQ(chmod(sgid.c_str(), 02755), 0);
+    for (mode_t mode : {0600, 0644}) {
+        std::string mine = sgid + "/mine.conf";
+        write_file(mine, "a=1\n");
+        ASSERT_EQ(chown(mine.c_str(), 0, 0), 0);
+        ASSERT_EQ(chmod(mine.c_str(), mode), 0);
+        EXPECT_EQ(VLIBCFileSetKeyValue(mine.c_str(), "a", "2", nullptr), 1);
+        Snapshot after = snap(mine);
+        EXPECT_EQ(after.st.st_gid, 0u);
+        EXPECT_EQ(after.st.st_mode & 07777, mode);
+    }
+
     // An unprivileged owner may rewrite its own file.
     std::string own = dir.file("own.conf");
     write_file(own, "a=1\n");
