@@ -24,6 +24,19 @@ TEST(CliLock, HoldsTheLocksWhileTheCommandRuns) {
     EXPECT_EQ(run_shell("flock -n /tmp/lock/lock_vexoinfo true"), 0) << "released afterwards";
 }
 
+// Locks are taken in table order whatever order they are named in.
+TEST(CliLock, TakesLocksInTableOrder) {
+    ASSERT_EQ(run_shell(cli("lock vexoinfo -- true")), 0); // makes the lock files
+    ASSERT_EQ(
+        run_shell("strace -qq -o /tmp/trace -e trace=openat env ASAN_OPTIONS=detect_leaks=0 " +
+                  cli("lock connect gr pw vexoinfo -- true")),
+        0);
+    std::string opened;
+    ASSERT_EQ(run_shell("grep -o '/tmp/lock/lock_[a-z_]*' /tmp/trace | tr '\\n' ' '", &opened), 0);
+    EXPECT_EQ(opened, "/tmp/lock/lock_vexoinfo /tmp/lock/lock_pw /tmp/lock/lock_gr "
+                      "/tmp/lock/lock_connect ");
+}
+
 TEST(CliLock, StatusesOfTheCommand) {
     EXPECT_EQ(run_shell(cli("lock vexoinfo -- sh -c 'exit 7'")), 7);
     EXPECT_EQ(run_shell(cli("lock vexoinfo -- sh -c 'kill -KILL $$'")), 128 + 9);
