@@ -49,9 +49,10 @@ vlibc::UniqueFd make_dir() {
     return dir;
 }
 
-// The row of a lock-file name: a 64-slot table keyed by the name's length and
-// two of its bytes, built on first use, so that each directory entry costs
-// one comparison.
+// The row of a lock-file name: a table of 64 buckets keyed by the name's
+// length and two of its bytes (no bucket holds more than three of the 28
+// names), built on first use, so that a directory entry costs a comparison
+// or two instead of one per row.
 int row_of(const char *name) {
     struct Slot {
         const char *name = nullptr;
