@@ -235,6 +235,29 @@ TEST(LockDir, ChangesAfterAnOldCheckAreSeen) {
     EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
 }
 
+// An unprivileged caller uses the lock files that root made (and may not
+// write): every one of them must be recognised in the listing.
+TEST(LockDir, UnprivilegedCallerUsesRootsFiles) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch users";
+    mode_t old = umask(022);
+    ASSERT_EQ(VLIBCILockCheckDir(), 0);
+    umask(old);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        int all = 0;
+        for (const LockEntry *r = rgslckList; r->iLockBit; ++r)
+            all |= static_cast<int>(r->iLockBit);
+        _exit(VLIBCFileLock(all | 5, 0) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // An unprivileged caller locks in a directory it may search but not list.
 TEST(LockDir, SearchableButNotReadable) {
     if (geteuid() != 0)
