@@ -41,7 +41,8 @@ TEST(SandboxRoot, TmpIsFreshAndSticky) {
     // the lock directory, and the entries on the way to TMPDIR and to the
     // project tree when those lie below /tmp.
     std::set<std::string> expected = {"lock"};
-    for (const char *path : {std::getenv("TMPDIR"), VEXO_SOURCE_DIR, VEXO_BUILD_DIR}) {
+    const char *tmpdir = std::getenv("TMPDIR");
+    for (const char *path : {tmpdir, VEXO_SOURCE_DIR, VEXO_BUILD_DIR}) {
         if (path && std::strncmp(path, "/tmp/", 5) == 0) {
             std::string below = path + 5;
             expected.insert(below.substr(0, below.find('/')));
