@@ -9,29 +9,41 @@
 
 namespace {
 
-// An item with its first eight bytes packed big-endian (zero after the NUL),
-// so that most comparisons are one integer comparison and touch no string.
+// An item with its first sixteen bytes packed big-endian in two words (zero
+// after the NUL), so that most comparisons are integer comparisons that touch
+// no string.
 struct Keyed {
-    std::uint64_t prefix;
+    std::uint64_t high, low;
     char *item;
 };
 
-std::uint64_t prefix_of(const char *s) noexcept {
+// Packs up to eight bytes of s from its start; *ended tells whether the NUL
+// came first.
+std::uint64_t pack8(const char *s, bool *ended) noexcept {
     std::uint64_t v = 0;
     int i = 0;
     for (; i < 8 && s[i] != '\0'; ++i)
         v = (v << 8) | static_cast<unsigned char>(s[i]);
-    return v << (8 * (8 - i));
+    *ended = i < 8;
+    return i == 0 ? 0 : v << (8 * (8 - i));
 }
 
-// Exactly the order of strcmp: equal prefixes that hold the NUL mean equal
-// strings, else the rest decides.
+Keyed make_keyed(char *s) noexcept {
+    bool ended = false;
+    const std::uint64_t high = pack8(s, &ended);
+    return {high, ended ? 0 : pack8(s + 8, &ended), s};
+}
+
+// Exactly the order of strcmp: equal packed bytes that hold the NUL mean
+// equal strings, else the rest decides.
 bool keyed_less(const Keyed &a, const Keyed &b) noexcept {
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix;
-    if ((a.prefix & 0xFF) == 0)
+    if (a.high != b.high)
+        return a.high < b.high;
+    if (a.low != b.low)
+        return a.low < b.low;
+    if ((a.low & 0xFF) == 0)
         return false;
-    return std::strcmp(a.item + 8, b.item + 8) < 0;
+    return std::strcmp(a.item + 16, b.item + 16) < 0;
 }
 
 int bytes_cmp(const void *a, const void *b) {
@@ -51,7 +63,7 @@ void sort_bytes(char **items, int n) {
         return;
     }
     for (int i = 0; i < n; ++i)
-        keyed[i] = {prefix_of(items[i]), items[i]};
+        keyed[i] = make_keyed(items[i]);
     std::sort(keyed, keyed + n, keyed_less);
     for (int i = 0; i < n; ++i)
         items[i] = keyed[i].item;
