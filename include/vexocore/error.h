@@ -25,108 +25,108 @@ VLIBC_BEGIN_DECLS
  * ERR_NOT_ENOUGH_MEMORY is also the code of a caller's buffer that is too
  * small; ERR_OUT_OF_MEMORY is the usual code of a failed allocation.
  */
-#define VLIBC_ERROR_NAMES(X) \
-    X(ERR_SUCCESS, 0x0000) \
-    X(ERR_NOT_ENOUGH_MEMORY, 0x0100) \
-    X(ERR_OUT_OF_MEMORY, 0x0200) \
-    X(ERR_ACCESS_DENIED, 0x0300) \
-    X(ERR_LOCK_FAILED, 0x0400) \
-    X(ERR_UNLOCK_FAILED, 0x0500) \
-    X(ERR_PATH_NOT_FOUND, 0x0600) \
-    X(ERR_FILE_NOT_FOUND, 0x0700) \
-    X(ERR_FILE_EXISTS, 0x0800) \
-    X(ERR_OPEN_FAILED, 0x0900) \
-    X(ERR_READ_FAILED, 0x0A00) \
-    X(ERR_WRITE_FAILED, 0x0B00) \
-    X(ERR_CREATE_FAILED, 0x0C00) \
-    X(ERR_BAD_PARAMETERS, 0x0D00) \
-    X(ERR_INVALID_SERVERNAME, 0x0E00) \
-    X(ERR_INVALID_DOMAINNAME, 0x0F00) \
-    X(ERR_INVALID_NETNAME, 0x1000) \
-    X(ERR_SERVER_UNREACHABLE, 0x1100) \
-    X(ERR_INVALID_SHARENAME, 0x1200) \
-    X(ERR_SHARE_EXISTS, 0x1300) \
-    X(ERR_NO_SUCH_SHARE, 0x1400) \
-    X(ERR_TOO_MANY_SHARES, 0x1500) \
-    X(ERR_INVALID_GROUPNAME, 0x1600) \
-    X(ERR_GROUP_EXISTS, 0x1700) \
-    X(ERR_NO_SUCH_GROUP, 0x1800) \
-    X(ERR_TOO_MANY_GROUPS, 0x1900) \
-    X(ERR_INVALID_USERNAME, 0x1A00) \
-    X(ERR_INVALID_PASSWORDNAME, 0x1B00) \
-    X(ERR_USER_EXISTS, 0x1C00) \
-    X(ERR_NO_SUCH_USER, 0x1D00) \
-    X(ERR_WRONG_PASSWORD, 0x1E00) \
-    X(ERR_TOO_MANY_USERS, 0x1F00) \
-    X(ERR_KEY_NOT_FOUND, 0x2000) \
-    X(ERR_KEY_EXISTS, 0x2100) \
-    X(ERR_SECTION_NOT_FOUND, 0x2200) \
-    X(ERR_SECTION_EXISTS, 0x2300) \
-    X(ERR_NOT_ENOUGH_QUOTA, 0x2400) \
-    X(ERR_NOT_ENOUGH_VOLUME_SPACE, 0x2500) \
-    X(ERR_SEEK_FAILED, 0x2600) \
-    X(ERR_STAT_FAILED, 0x2700) \
-    X(ERR_RENAME_FAILED, 0x2800) \
-    X(ERR_NOT_ENOUGH_SPACE, 0x2900) \
-    X(ERR_OP_FAILURE, 0x2A00) \
-    X(ERR_DEV_UNCONFIG, 0x2B00) \
-    X(ERR_DEV_UNMOUNTED, 0x2C00) \
-    X(ERR_OP_UNREGISTERED, 0x2D00) \
-    X(ERR_TIMER_EXPIRED, 0x2E00) \
-    X(ERR_READ_GEO, 0x3000) \
-    X(ERR_USAGE, 0x3100) \
-    X(ERR_UPDATE_OFFSET, 0x3200) \
-    X(ERR_CHECKSUM, 0x3300) \
-    X(ERR_OPEN_RAWDEVICE, 0x3400) \
-    X(ERR_OPEN_OPTFILE, 0x3500) \
-    X(ERR_READ_RAWDEVICE, 0x3600) \
-    X(ERR_WRITE_RAWDEVICE, 0x3700) \
-    X(ERR_BADPATCH, 0x3800) \
-    X(ERR_FORMAT_ERROR, 0x4000) \
-    X(ERR_NO_VOLUME_ID, 0x6000) \
-    X(ERR_NO_DISK_ID, 0x6100) \
-    X(ERR_NOT_ENOUGH_SD, 0x6200) \
-    X(ERR_SD_SIZE_NOT_ALIGN, 0x6300) \
-    X(ERR_DEVICE_BUSY, 0x6400) \
-    X(ERR_INVALID_SD, 0x6500) \
-    X(ERR_FORMAT_FAIL, 0x6600) \
-    X(ERR_CANNOT_REBUILD_DISK, 0x6700) \
-    X(ERR_BROKEN_RAID_CONF, 0x6800) \
-    X(ERR_DISK_TOO_SMALL, 0x6900) \
-    X(ERR_CANNOT_GET_MNTINFO, 0x6A00) \
-    X(ERR_BROKEN_DISK_INFO, 0x6B00) \
-    X(ERR_DISK_IO_FAILED, 0x6C00) \
-    X(ERR_BAD_DISKSECTOR, 0x6D00) \
-    X(ERR_UDPD_INVALID_HANDLE, 0x7100) \
-    X(ERR_UDPD_RUNNING_HANDLE, 0x7200) \
-    X(ERR_UDPD_INVALID_EVENT, 0x7300) \
-    X(ERR_UDPD_INVALID_PARAMETER, 0x7400) \
-    X(ERR_UDPD_EXIT_ABNORMAL, 0x7500) \
-    X(ERR_UDPD_NOT_ENOUGH_SPACE, 0x7600) \
-    X(ERR_UDPD_TIMEOUT, 0x7700) \
-    X(ERR_UDPD_INIT_FAIL, 0x7800) \
-    X(ERR_UDPD_SEND_FAIL, 0x7900) \
-    X(ERR_UDPD_RECV_FAIL, 0x7A00) \
-    X(ERR_UNKNOWN, 0x8000) \
-    X(ERR_SYS_UNKNOWN, 0x8100) \
-    X(ERR_VOLUME_SIZE_TOO_LARGE, 0x8200) \
+#define VLIBC_ERROR_NAMES(X)                                                                       \
+    X(ERR_SUCCESS, 0x0000)                                                                         \
+    X(ERR_NOT_ENOUGH_MEMORY, 0x0100)                                                               \
+    X(ERR_OUT_OF_MEMORY, 0x0200)                                                                   \
+    X(ERR_ACCESS_DENIED, 0x0300)                                                                   \
+    X(ERR_LOCK_FAILED, 0x0400)                                                                     \
+    X(ERR_UNLOCK_FAILED, 0x0500)                                                                   \
+    X(ERR_PATH_NOT_FOUND, 0x0600)                                                                  \
+    X(ERR_FILE_NOT_FOUND, 0x0700)                                                                  \
+    X(ERR_FILE_EXISTS, 0x0800)                                                                     \
+    X(ERR_OPEN_FAILED, 0x0900)                                                                     \
+    X(ERR_READ_FAILED, 0x0A00)                                                                     \
+    X(ERR_WRITE_FAILED, 0x0B00)                                                                    \
+    X(ERR_CREATE_FAILED, 0x0C00)                                                                   \
+    X(ERR_BAD_PARAMETERS, 0x0D00)                                                                  \
+    X(ERR_INVALID_SERVERNAME, 0x0E00)                                                              \
+    X(ERR_INVALID_DOMAINNAME, 0x0F00)                                                              \
+    X(ERR_INVALID_NETNAME, 0x1000)                                                                 \
+    X(ERR_SERVER_UNREACHABLE, 0x1100)                                                              \
+    X(ERR_INVALID_SHARENAME, 0x1200)                                                               \
+    X(ERR_SHARE_EXISTS, 0x1300)                                                                    \
+    X(ERR_NO_SUCH_SHARE, 0x1400)                                                                   \
+    X(ERR_TOO_MANY_SHARES, 0x1500)                                                                 \
+    X(ERR_INVALID_GROUPNAME, 0x1600)                                                               \
+    X(ERR_GROUP_EXISTS, 0x1700)                                                                    \
+    X(ERR_NO_SUCH_GROUP, 0x1800)                                                                   \
+    X(ERR_TOO_MANY_GROUPS, 0x1900)                                                                 \
+    X(ERR_INVALID_USERNAME, 0x1A00)                                                                \
+    X(ERR_INVALID_PASSWORDNAME, 0x1B00)                                                            \
+    X(ERR_USER_EXISTS, 0x1C00)                                                                     \
+    X(ERR_NO_SUCH_USER, 0x1D00)                                                                    \
+    X(ERR_WRONG_PASSWORD, 0x1E00)                                                                  \
+    X(ERR_TOO_MANY_USERS, 0x1F00)                                                                  \
+    X(ERR_KEY_NOT_FOUND, 0x2000)                                                                   \
+    X(ERR_KEY_EXISTS, 0x2100)                                                                      \
+    X(ERR_SECTION_NOT_FOUND, 0x2200)                                                               \
+    X(ERR_SECTION_EXISTS, 0x2300)                                                                  \
+    X(ERR_NOT_ENOUGH_QUOTA, 0x2400)                                                                \
+    X(ERR_NOT_ENOUGH_VOLUME_SPACE, 0x2500)                                                         \
+    X(ERR_SEEK_FAILED, 0x2600)                                                                     \
+    X(ERR_STAT_FAILED, 0x2700)                                                                     \
+    X(ERR_RENAME_FAILED, 0x2800)                                                                   \
+    X(ERR_NOT_ENOUGH_SPACE, 0x2900)                                                                \
+    X(ERR_OP_FAILURE, 0x2A00)                                                                      \
+    X(ERR_DEV_UNCONFIG, 0x2B00)                                                                    \
+    X(ERR_DEV_UNMOUNTED, 0x2C00)                                                                   \
+    X(ERR_OP_UNREGISTERED, 0x2D00)                                                                 \
+    X(ERR_TIMER_EXPIRED, 0x2E00)                                                                   \
+    X(ERR_READ_GEO, 0x3000)                                                                        \
+    X(ERR_USAGE, 0x3100)                                                                           \
+    X(ERR_UPDATE_OFFSET, 0x3200)                                                                   \
+    X(ERR_CHECKSUM, 0x3300)                                                                        \
+    X(ERR_OPEN_RAWDEVICE, 0x3400)                                                                  \
+    X(ERR_OPEN_OPTFILE, 0x3500)                                                                    \
+    X(ERR_READ_RAWDEVICE, 0x3600)                                                                  \
+    X(ERR_WRITE_RAWDEVICE, 0x3700)                                                                 \
+    X(ERR_BADPATCH, 0x3800)                                                                        \
+    X(ERR_FORMAT_ERROR, 0x4000)                                                                    \
+    X(ERR_NO_VOLUME_ID, 0x6000)                                                                    \
+    X(ERR_NO_DISK_ID, 0x6100)                                                                      \
+    X(ERR_NOT_ENOUGH_SD, 0x6200)                                                                   \
+    X(ERR_SD_SIZE_NOT_ALIGN, 0x6300)                                                               \
+    X(ERR_DEVICE_BUSY, 0x6400)                                                                     \
+    X(ERR_INVALID_SD, 0x6500)                                                                      \
+    X(ERR_FORMAT_FAIL, 0x6600)                                                                     \
+    X(ERR_CANNOT_REBUILD_DISK, 0x6700)                                                             \
+    X(ERR_BROKEN_RAID_CONF, 0x6800)                                                                \
+    X(ERR_DISK_TOO_SMALL, 0x6900)                                                                  \
+    X(ERR_CANNOT_GET_MNTINFO, 0x6A00)                                                              \
+    X(ERR_BROKEN_DISK_INFO, 0x6B00)                                                                \
+    X(ERR_DISK_IO_FAILED, 0x6C00)                                                                  \
+    X(ERR_BAD_DISKSECTOR, 0x6D00)                                                                  \
+    X(ERR_UDPD_INVALID_HANDLE, 0x7100)                                                             \
+    X(ERR_UDPD_RUNNING_HANDLE, 0x7200)                                                             \
+    X(ERR_UDPD_INVALID_EVENT, 0x7300)                                                              \
+    X(ERR_UDPD_INVALID_PARAMETER, 0x7400)                                                          \
+    X(ERR_UDPD_EXIT_ABNORMAL, 0x7500)                                                              \
+    X(ERR_UDPD_NOT_ENOUGH_SPACE, 0x7600)                                                           \
+    X(ERR_UDPD_TIMEOUT, 0x7700)                                                                    \
+    X(ERR_UDPD_INIT_FAIL, 0x7800)                                                                  \
+    X(ERR_UDPD_SEND_FAIL, 0x7900)                                                                  \
+    X(ERR_UDPD_RECV_FAIL, 0x7A00)                                                                  \
+    X(ERR_UNKNOWN, 0x8000)                                                                         \
+    X(ERR_SYS_UNKNOWN, 0x8100)                                                                     \
+    X(ERR_VOLUME_SIZE_TOO_LARGE, 0x8200)                                                           \
     X(ERR_YP_BIND, 0x9000)
 
 #define VLIBC_ERROR_ENUM_(name, code) name = code,
 enum VLIBCErrorCode {
     VLIBC_ERROR_NAMES(VLIBC_ERROR_ENUM_)
     /* Codes without a name in rgszErrMsg. */
-    ERR_READ_ONLY_FS = 0x8400, /* closing a database on a read-only file system */
-    ERR_FORK_FAILED = 0x9700, /* fork failed */
-    ERR_NOT_A_DIRECTORY = 0xA000, /* a module entry that is not a directory */
-    ERR_INTERRUPTED = 0xA700, /* a database operation interrupted by a signal */
-    ERR_BDB_FORMAT = 0xB100, /* a database file of the wrong format */
-    ERR_BDB_GET_FAILED = 0xB200, /* a record read failed */
-    ERR_BDB_PUT_FAILED = 0xB300, /* a record write failed */
-    ERR_BDB_DEL_FAILED = 0xB400, /* a record delete failed */
+    ERR_READ_ONLY_FS = 0x8400,       /* closing a database on a read-only file system */
+    ERR_FORK_FAILED = 0x9700,        /* fork failed */
+    ERR_NOT_A_DIRECTORY = 0xA000,    /* a module entry that is not a directory */
+    ERR_INTERRUPTED = 0xA700,        /* a database operation interrupted by a signal */
+    ERR_BDB_FORMAT = 0xB100,         /* a database file of the wrong format */
+    ERR_BDB_GET_FAILED = 0xB200,     /* a record read failed */
+    ERR_BDB_PUT_FAILED = 0xB300,     /* a record write failed */
+    ERR_BDB_DEL_FAILED = 0xB400,     /* a record delete failed */
     ERR_BDB_END_OF_RECORDS = 0xB500, /* a cursor walk found no further record */
-    ERR_DUMP_TOO_LONG = 0xBF00, /* a joined list does not fit the caller's buffer */
-    ERR_NOT_SUPPORTED = 0xD900, /* the kernel lacks or refused an extended file call */
+    ERR_DUMP_TOO_LONG = 0xBF00,      /* a joined list does not fit the caller's buffer */
+    ERR_NOT_SUPPORTED = 0xD900,      /* the kernel lacks or refused an extended file call */
 };
 #undef VLIBC_ERROR_ENUM_
 

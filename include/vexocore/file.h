@@ -18,17 +18,241 @@
 
 #include <vexocore/defs.h>
 
+#include <stdint.h>
 #include <stdio.h>
 
 VLIBC_BEGIN_DECLS
 
 /* ---- Key-value file reads ---------------------------------------------- */
 
+/*
+ * Reads the value of szKey from the key-value file szFile into szValue, a
+ * buffer of cbValue bytes (szValue may be null when cbValue is 0: the size
+ * query).  Scanning stops at the first key line, or, with bit 0x1 of flags,
+ * goes on so that the last key line with a value wins.  A key line without a
+ * value ('key=' or 'key') has no value; 'key=""' and 'key=  ' have the empty
+ * string.
+ *
+ * Returns the size the value needs, its NUL included (at least 1), when a
+ * value was found; 0 with ERR_KEY_NOT_FOUND when none was; -1 with
+ * ERR_BAD_PARAMETERS (null file or key, negative flags, null buffer with a
+ * non-zero size), ERR_OPEN_FAILED (the file cannot be opened) or
+ * ERR_NOT_ENOUGH_MEMORY (the value does not fit; nothing of it is written).
+ * With bit 0x1, once a key line without a value was seen the buffer is left
+ * as it is and only the size of a later value is returned.
+ */
+VLIBC_API int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue,
+                                   int cbValue, int flags);
+
+/*
+ * The key test: returns 1 when line holds szKey, else 0.  The line is cut in
+ * place: the '=' that ends its key piece becomes a NUL.  Returns 0 with
+ * ERR_BAD_PARAMETERS for a null argument, and 0 without a code when no
+ * scratch memory can be had.
+ */
+VLIBC_API int VLIBCILineKeyMatch(char *line, const char *szKey);
+
+/*
+ * Returns 1 when the value of szKey in szFile equals szExpected without
+ * regard to case, 0 when it differs or on any failure (ERR_BAD_PARAMETERS
+ * for a null string; otherwise the reader's code, e.g. ERR_OPEN_FAILED, or
+ * ERR_NOT_ENOUGH_MEMORY for a value of 512 bytes or more), and iMissing
+ * when the file has no value for the key.
+ */
+VLIBC_API int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szExpected,
+                                     int iMissing);
+
+/* Returns 1 when szPath names a regular file (links followed), else 0; sets no code. */
+VLIBC_API int VLIBCFileExist(const char *szPath);
+
 /* ---- Named file locks -------------------------------------------------- */
+
+/*
+ * Programs that edit the same configuration files serialise on 28 named
+ * lock files under "/tmp/lock/".  A lock word names them: bits 4 to 31 are
+ * one lock bit per file (rgslckList), bits 0 to 3 the flock operation
+ * (LOCK_SH 1 or LOCK_EX 2, ORed with LOCK_NB 4 to fail at once instead of
+ * blocking; the common words use 5 and 6).  The locks are advisory flock
+ * locks: they exclude other processes and other open descriptions of the
+ * same file, never other threads of this process.  Within a process a lock is
+ * counted: asking again for a held lock only raises its count, and it is
+ * released when the count falls back to zero.
+ *
+ * The lock files are opened without following a symbolic link; a lock file
+ * or lock directory that is a link, a FIFO, a device or anything else than
+ * what it should be is refused, so a name planted in the world-writable /tmp
+ * never makes the library create, truncate or lock a file elsewhere.
+ */
+
+/*
+ * One row of the lock table.  The table is one process-wide array that lives
+ * as long as the process; it is changed without any thread lock.  A row is
+ * Free (fp null, cRef 0) or Held (fp open and locked with iLockOp, cRef at
+ * least 1).  fp belongs to the table: callers read it, never close it.
+ */
+typedef struct LockEntry {
+    FILE *fp;            /* open stream of the lock file while held, else null */
+    const char *szPath;  /* full path of the lock file ("" in the end row) */
+    uint32_t iLockBit;   /* the row's lock bit; 0 ends the table */
+    int cRef;            /* times taken by this process and not yet released */
+    int iLockOp;         /* flock operation the lock was taken with */
+} LockEntry;
+
+/*
+ * The lock table, in the order in which locks are taken: lock_vexoinfo
+ * (0x800, the settings file "/etc/vexoinfo.conf") first, then lock_pw (0x10),
+ * lock_gr (0x20), lock_rc (0x80), lock_host (0x100), lock_smb (0x40),
+ * lock_exports (0x200), lock_nw (0x400), and the bits 0x1000 to 0x80000000 in
+ * rising order; ended by a row whose iLockBit is 0.
+ */
+VLIBC_API extern LockEntry rgslckList[];
+
+/*
+ * Takes every lock named in the lock word, in table order, with the word's
+ * flock operation.  timeout is in seconds: 0 makes one attempt, n makes
+ * 20 * n + 1 attempts 50 ms apart, -1 retries without limit.  A held lock is
+ * only counted in.  Returns 0 when every asked lock is held, -1 on failure:
+ * the directory check's code (see VLIBCILockCheckDir), or ERR_LOCK_FAILED
+ * when the time is spent, when timeout is negative but not -1, or at once
+ * when a lock held shared not blocking (5) is asked exclusive not blocking
+ * (6).  After a failure the process holds exactly what it held before.
+ */
+VLIBC_API int VLIBCFileLock(int iLockWord, int iTimeout);
+
+/*
+ * Releases one count of every held lock named in the word (bits 0 to 3 are
+ * ignored); a lock whose count falls to zero is unlocked and its file closed.
+ * Locks not held are skipped.  Returns 0, or -1 when an unlock failed
+ * (ERR_UNLOCK_FAILED; the row is released anyway) or a close failed (no
+ * code).
+ */
+VLIBC_API int VLIBCFileUnlock(int iLockWord);
+
+/*
+ * Keeps the held locks named in the word with a count of 1, and closes every
+ * other lock file without unlocking it.  Returns 0, or -1 when a close failed
+ * (no code).
+ */
+VLIBC_API int VLIBCFileResetLock(int iLockWord);
+
+/*
+ * Closes every lock file without unlocking it and clears every count: what a
+ * child process calls after fork, so that the locks it shares with its
+ * parent stay in force for the parent.  Returns 0, or -1 when a close failed.
+ * Sets no error code.
+ */
+VLIBC_API int VLIBCFileCloseLock(void);
+
+/*
+ * Checks the lock directory "/tmp/lock/" and the 28 lock files, making the
+ * directory (mode 0755) and the missing lock files (0666 less the umask).
+ * Run by every VLIBCFileLock.  Returns 0, or -1 with ERR_CREATE_FAILED when
+ * the directory cannot be made or its mode set (a link or a file in its place
+ * included), or ERR_OPEN_FAILED when a lock file cannot be created or is not
+ * a regular file (a directory, a link, a FIFO, a device).
+ */
+VLIBC_API int VLIBCILockCheckDir(void);
 
 /* ---- Temporary files and safe replacement ------------------------------ */
 
+/*
+ * Writers replace a file whole: they copy it, with their changes, to a
+ * temporary file named after it ("%s.XXXXXX", made by mkstemp in the same
+ * directory, mode 0600), flush and fsync that copy, give it the target's
+ * owner, group and mode (07777 bits), close it and rename it over the target.
+ * A reader sees the old file or the new one, whole; a crash leaves at most a
+ * stray temporary file.  The target becomes a new inode: other hard links
+ * keep the old content, and a target that is a symbolic link is replaced by
+ * a regular file.  Safe replacement does not serialise writers; callers take
+ * a named lock.
+ */
+
+/*
+ * Makes a temporary file from a template that ends in "XXXXXX" (rewritten in
+ * place with the name made) and returns a stream open for writing on it; the
+ * caller closes the stream and removes or renames the file.  Returns null
+ * with ERR_BAD_PARAMETERS for a null template, ERR_OPEN_FAILED when mkstemp
+ * or fdopen fails (no file is left).
+ */
+VLIBC_API FILE *VLIBCFileTempFileOpen(char *szTemplate);
+
+/*
+ * Makes a name (not a file): the prefix followed by "PID-N", N a process-wide
+ * counter raised by every call (a plain variable: threads may share a
+ * number).  The whole destination of cbDest bytes is zeroed first.  Returns 0,
+ * or -1 with ERR_BAD_PARAMETERS for a null argument, a negative size or a
+ * name that does not fit (the destination then stays all zero).
+ */
+VLIBC_API int VLIBCFileITmpName(const char *szPrefix, char *szDest, int cbDest);
+
+/*
+ * Thin wrappers of the C library's calls: they return its result with errno
+ * as it left it and set no error code.  The stream wrappers use at most 7
+ * bytes of the mode.  VLIBCSysFdopen and VLIBCSysFreopen put the letter 's'
+ * in front of the mode, which this C library has no use for: they pass the
+ * mode on without it, so at most 6 bytes of the caller's mode are used.
+ */
+VLIBC_API FILE *VLIBCSysFopen(const char *szPath, const char *szMode);
+VLIBC_API FILE *VLIBCSysFdopen(int fd, const char *szMode);
+VLIBC_API FILE *VLIBCSysFreopen(const char *szPath, const char *szMode, FILE *fp);
+VLIBC_API int VLIBCSysRemove(const char *szPath);
+VLIBC_API int VLIBCSysRename(const char *szOldPath, const char *szNewPath);
+VLIBC_API int VLIBCSysRmdir(const char *szPath);
+VLIBC_API int VLIBCSysUnlink(const char *szPath);
+
 /* ---- Key-value file writes --------------------------------------------- */
+
+/*
+ * A line format is a printf format with exactly two %s, the key's text and
+ * then the value, and no other conversion; it should end with "\n".  A null
+ * format means "%s=%s\n"; the settings file is written with "%s=\"%s\"\n".
+ * The writers neither check the format nor escape key or value: a value
+ * holding an LF, or a key holding '=', gives lines that do not read back as
+ * written.  None of the writers takes a lock; callers serialise writers of
+ * one file with a named lock.  On success the error state is left as it was.
+ */
+
+/*
+ * Sets a key: the first key line gets the value (the line's own key text,
+ * the bytes before the '=' that ends its key, is kept byte for byte, and
+ * the format supplies the rest), later key lines are dropped, every other
+ * line is copied unchanged.  A missing key is appended (after an LF when the
+ * last line lacks one); a missing file is created (0666 less the umask) with
+ * the one line.  The file is rewritten by safe replacement; no temporary file
+ * is left after any failure.  Returns 1, or -1 with ERR_BAD_PARAMETERS for a
+ * null file, key or value; ERR_OPEN_FAILED when the file cannot be created
+ * or opened, or is a directory; ERR_STAT_FAILED, ERR_WRITE_FAILED (a write,
+ * flush, fsync, owner or mode change, close, or a read error of the file) or
+ * ERR_RENAME_FAILED from safe replacement, the file untouched.
+ */
+VLIBC_API int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,
+                                   const char *szFormat);
+
+/* Same as VLIBCFileSetKeyValue, which it calls. */
+VLIBC_API int VLIBCIFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,
+                                    const char *szFormat);
+
+/*
+ * Removes every key line of the key by safe replacement.  Returns the number
+ * of lines removed; 0 with ERR_KEY_NOT_FOUND when there was none (the file is
+ * not rewritten: same inode); -1 with ERR_BAD_PARAMETERS for a null argument,
+ * -1 with the error state unchanged when the file cannot be opened, -1 with
+ * the code of the failed step of safe replacement (a read error gives
+ * ERR_WRITE_FAILED; after a failed close or rename the temporary file stays).
+ */
+VLIBC_API int VLIBCFileRemoveKey(const char *szFile, const char *szKey);
+
+/*
+ * Appends a key line at the very end of the file (no LF is added before it)
+ * unless the key is already there; a missing file is created.  The file is
+ * written in place: a crash may leave a partial last line.  Returns 1 when
+ * the line was appended; 0 with ERR_KEY_EXISTS when the key is there; -1
+ * with ERR_BAD_PARAMETERS for a null file, key or value or a directory,
+ * ERR_OPEN_FAILED when the file cannot be opened or created, ERR_WRITE_FAILED
+ * when the write, flush, fsync or close fails.
+ */
+VLIBC_API int VLIBCFileAppendKey(const char *szFile, const char *szKey, const char *szValue,
+                                 const char *szFormat);
 
 /* ---- Bulk key-value operations ----------------------------------------- */
 

@@ -19,6 +19,61 @@ VLIBC_BEGIN_DECLS
 
 /* ---- Tokenizing and trimming ------------------------------------------- */
 
+/*
+ * Returns the next non-empty token of the string at *ppszCursor, cut at any
+ * byte of szDelim, or null when none is left.  The string is changed in
+ * place: the delimiter that ends a token becomes a NUL and the cursor moves
+ * past it; after the last token the cursor is null.  Runs of delimiters yield
+ * no empty tokens.  A null cursor address, cursor or delimiter set gives null.
+ * Sets no error code.
+ */
+VLIBC_API char *VLIBCStrTokIndex(char **ppszCursor, const char *szDelim);
+
+/*
+ * Trims TAB, LF, CR and SPACE from both ends of szSrc, then drops one pair of
+ * enclosing double quotes (only when the trimmed text is at least two bytes
+ * long and begins and ends with '"'; nothing inside is trimmed again).  The
+ * result goes to szDst, or replaces szSrc when szDst is null or szSrc.
+ * Returns the length of the result, or -1 with ERR_BAD_PARAMETERS for a null
+ * source or a destination inside the source string (nothing is written).
+ */
+VLIBC_API int VLIBCStrTrimSpace(char *szSrc, char *szDst);
+
+/*
+ * Trims the bytes of szSet (" \t\n\r" when null) from both ends of szSrc,
+ * into szDst or in place as VLIBCStrTrimSpace; no quote rule.  Returns the
+ * length of the result, or -1 with ERR_BAD_PARAMETERS for a null source or a
+ * destination inside the source.
+ */
+VLIBC_API int VLIBCStrTrim(char *szSrc, char *szDst, const char *szSet);
+
+/*
+ * Lower-cases szSrc byte by byte through tolower() of the current C locale,
+ * into szDst of cbDst bytes, or in place when szDst is null.  reserved is not
+ * examined.  Returns the lower-cased string (szDst, or szSrc in place), or
+ * null with ERR_BAD_PARAMETERS (null source) or ERR_NOT_ENOUGH_MEMORY
+ * (strlen(szSrc) + 1 > cbDst; nothing is written).
+ */
+VLIBC_API char *VLIBCStrCaseLower(char *szSrc, int reserved, char *szDst, unsigned int cbDst);
+
+/*
+ * Escapes every ':' of szSrc as ";," and every ';' as ";;" into szDst, which
+ * must hold cbMax + 1 bytes: cbMax bounds the encoded length, the NUL not
+ * counted.  Returns the encoded length, or -1 with ERR_BAD_PARAMETERS (null
+ * or identical strings) or ERR_NOT_ENOUGH_MEMORY (encoding longer than cbMax;
+ * szDst then holds an unterminated prefix).
+ */
+VLIBC_API int VLIBCStrEncodeColon(const char *szSrc, char *szDst, int cbMax);
+
+/*
+ * Reverses VLIBCStrEncodeColon into szDst (cbMax + 1 bytes).  A ';' that is
+ * last or begins no known escape ends the decoding there (not an error).
+ * Returns the decoded length, or -1 with ERR_BAD_PARAMETERS (null or
+ * identical strings) or ERR_NOT_ENOUGH_MEMORY (strlen(szSrc) > cbMax;
+ * nothing is written).
+ */
+VLIBC_API int VLIBCStrDecodeColon(const char *szSrc, char *szDst, unsigned int cbMax);
+
 /* ---- Growable string buffers ------------------------------------------- */
 
 /* ---- Replacing, filtering, shell escaping and hex codes ---------------- */

@@ -85,7 +85,10 @@ std::string capture_fd(int fd, const std::function<void()> &fn) {
 }
 
 int run_shell(const std::string &command, std::string *out) {
-    std::fflush(nullptr);
+    // Only our own streams: flushing all of them would wait on the lock of
+    // another thread's popen stream while that thread reads it.
+    std::fflush(stdout);
+    std::fflush(stderr);
     std::FILE *p = popen(command.c_str(), "r");
     if (!p) {
         ADD_FAILURE() << "popen: " << std::strerror(errno);

@@ -10,8 +10,8 @@ namespace vexocli {
 // Exit status conventions shared by every command.
 enum Exit : int {
     kExitOk = 0,
-    kExitNo = 1,      // a negative answer (a key without a value, a "no")
-    kExitFailed = 2,  // the library reported a failure, or a usage error
+    kExitNo = 1,     // a negative answer (a key without a value, a "no")
+    kExitFailed = 2, // the library reported a failure, or a usage error
 };
 
 using Main = int (*)(int argc, char **argv); // argv[0] is the command's name

@@ -46,7 +46,9 @@ int usage_error(std::string_view message) {
     return kExitFailed;
 }
 
-bool is_help(const char *arg) { return !std::strcmp(arg, "-h") || !std::strcmp(arg, "--help"); }
+bool is_help(const char *arg) {
+    return !std::strcmp(arg, "-h") || !std::strcmp(arg, "--help");
+}
 
 } // namespace vexocli
 

@@ -1,0 +1,70 @@
+#include "conf/conf_impl.hpp"
+#include "conf/conf_tmp_impl.hpp"
+
+#include <vexocore/conf.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool write_all(int fd, const char *text) {
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t n = ::write(fd, text, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+int VLIBCInfoCopyKeyValToTmp(const char *key) {
+    using namespace vlibc::conf;
+    if (!tmp_key_is_valid(key)) {
+        VLIBC_ERR(ERR_BAD_PARAMETERS);
+        return -1;
+    }
+    char value[64] = {};
+    if (VLIBCFileGetKeyValue(kInfoFile, key, value, sizeof value, 0) <= 0)
+        return -1;
+
+    char tmpPath[kTmpPathSize];
+    char path[kTmpPathSize];
+    std::snprintf(tmpPath, sizeof tmpPath, "/tmp/%s.tmp", key);
+    std::snprintf(path, sizeof path, "/tmp/%s", key);
+
+    // /tmp is writable by everyone: whatever stands at the temporary path may
+    // have been planted there, so it is removed and the file made anew, and
+    // an entry that reappears in between makes the creation fail rather than
+    // be followed.
+    ::unlink(tmpPath);
+    vlibc::UniqueFd fd(::open(tmpPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd) {
+        syslog(LOG_ERR, "%s:%d failed to create/truncate file %s", VLIBC_SOURCE, __LINE__, tmpPath);
+        return -1;
+    }
+    bool written = write_all(fd.get(), value);
+    if (::close(fd.release()) != 0)
+        written = false;
+    if (!written) {
+        syslog(LOG_ERR, "%s:%d failed to write %s to file %s", VLIBC_SOURCE, __LINE__, value,
+               tmpPath);
+        return -1;
+    }
+    // rename replaces whatever stands at the value path, a link included,
+    // without following it.
+    if (::rename(tmpPath, path) != 0) {
+        syslog(LOG_ERR, "%s:%d failed to rename %s to %s", VLIBC_SOURCE, __LINE__, tmpPath, path);
+        return -1;
+    }
+    return 0;
+}

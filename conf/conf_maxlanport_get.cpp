@@ -1,0 +1,14 @@
+#include "conf/conf_impl.hpp"
+
+#include <vexocore/conf.h>
+
+int VLIBCMaxLanPortGet(void) {
+    char value[64] = {};
+    if (VLIBCFileGetKeyValue(vlibc::conf::kDefaultsFile, "maxlanport", value, sizeof value, 0) <=
+        0) {
+        syslog(LOG_ERR, "%s:%d Failed to VLIBCFileGetKeyValue(%s,%s)", VLIBC_SOURCE, __LINE__,
+               vlibc::conf::kDefaultsFile, "maxlanport");
+        return 0;
+    }
+    return std::atoi(value);
+}

@@ -1,0 +1,53 @@
+#include <vexocore/file.h>
+
+#include "file/file_impl.hpp"
+#include "internal/line_reader.hpp"
+#include "internal/vlibc.hpp"
+
+#include <fcntl.h>
+
+int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, int cbValue,
+                         int flags) {
+    if (!szFile || !szKey || flags < 0 || (!szValue && cbValue != 0)) {
+        VLIBC_ERR(ERR_BAD_PARAMETERS);
+        return -1;
+    }
+    vlibc::UniqueFd fd(::open(szFile, O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        VLIBC_ERR(ERR_OPEN_FAILED);
+        return -1;
+    }
+    const std::string_view key(szKey);
+    const bool scan_to_end = flags & 0x1;
+    int result = 0;
+    vlibc::LineReader reader(fd.get());
+    std::string_view line;
+    while (reader.next(&line)) {
+        if (reader.may_hold_nul())
+            line = vlibc::until_nul(line);
+        if (!vlibc::file::line_holds_key(line, key))
+            continue;
+        if (std::optional<std::string_view> value = vlibc::file::line_value(line)) {
+            result = static_cast<int>(value->size()) + 1;
+            if (szValue && result <= cbValue) {
+                std::memcpy(szValue, value->data(), value->size());
+                szValue[value->size()] = '\0';
+            }
+        } else {
+            // From a key line without a value on, the buffer is no longer
+            // filled nor checked: only the size of a later value is told.
+            szValue = nullptr;
+        }
+        if (!scan_to_end)
+            break;
+    }
+    if (szValue && result > cbValue) {
+        VLIBC_ERR(ERR_NOT_ENOUGH_MEMORY);
+        return -1;
+    }
+    if (result == 0) {
+        VLIBC_ERR(ERR_KEY_NOT_FOUND);
+        return 0;
+    }
+    return result;
+}

@@ -1,0 +1,30 @@
+// Private helpers of the named locks: the lock directory and the way a lock
+// file is opened.
+#pragma once
+
+#include <vexocore/file.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace vlibc::lock {
+
+inline constexpr const char kDir[] = "/tmp/lock";
+// Length of "/tmp/lock/": the name of a row's file starts there.
+inline constexpr std::size_t kDirPrefixLen = sizeof kDir;
+
+// The bits of a lock word that name lock files, and the flock operation.
+inline constexpr uint32_t kOpMask = 0xF;
+
+inline const char *row_name(const LockEntry &row) {
+    return row.szPath + kDirPrefixLen;
+}
+
+// Opens a row's lock file for reading as fopen(path, "r") would, but refuses
+// anything but a regular file with one link: a symbolic link is not followed,
+// a FIFO does not block the open, a device is closed again untouched.
+// Returns null (errno set) when the file is refused or cannot be opened.
+std::FILE *open_lock_stream(const char *path);
+
+} // namespace vlibc::lock

@@ -1,0 +1,56 @@
+#include "file/file_impl.hpp"
+#include "file/file_safe_replace.hpp"
+#include "internal/line_reader.hpp"
+
+#include <vexocore/file.h>
+
+#include <fcntl.h>
+
+namespace {
+
+constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_WRITE_FAILED, false};
+
+class RemoveCopier final : public vlibc::ReplaceCopier {
+  public:
+    explicit RemoveCopier(const char *key) : key_(key) {}
+
+    Verdict line(char *line, std::size_t len, vlibc::ReplaceOutput &out) override {
+        if (vlibc::file::line_holds_key(vlibc::until_nul({line, len}), key_))
+            ++removed_;
+        else
+            out.put(line, len);
+        return kGoOn;
+    }
+
+    // Nothing removed: the file is left as it is, not replaced by a copy.
+    Verdict finish(int, vlibc::ReplaceOutput &) override { return removed_ ? kGoOn : kAbandon; }
+
+    int removed() const { return removed_; }
+
+  private:
+    std::string_view key_;
+    int removed_ = 0;
+};
+
+} // namespace
+
+int VLIBCFileRemoveKey(const char *szFile, const char *szKey) {
+    if (!szFile || !szKey) {
+        VLIBC_ERR(ERR_BAD_PARAMETERS);
+        return -1;
+    }
+    vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC));
+    if (!target)
+        return -1;
+    RemoveCopier copier(szKey);
+    switch (vlibc::safe_replace(szFile, std::move(target), kPolicy, copier)) {
+    case vlibc::ReplaceResult::kReplaced:
+        return copier.removed();
+    case vlibc::ReplaceResult::kAbandoned:
+        VLIBC_ERR(ERR_KEY_NOT_FOUND);
+        return 0;
+    case vlibc::ReplaceResult::kFailed:
+        break;
+    }
+    return -1;
+}

@@ -1,0 +1,7 @@
+#include <vexocore/file.h>
+
+#include <unistd.h>
+
+int VLIBCSysRmdir(const char *szPath) {
+    return ::rmdir(szPath);
+}

@@ -1,0 +1,61 @@
+#!/bin/sh
+# install_test.sh BUILD_DIR SOURCE_DIR WORK_DIR LIBDIR INCLUDEDIR CC GENERATOR [CFLAGS...]
+#
+# Installs the build into a scratch prefix, checks the installed files, then
+# builds and runs one consumer with pkg-config and one with find_package.
+# CFLAGS are those the library was built with that a consumer must share
+# (the sanitizers).
+set -eu
+build=$1 src=$2 work=$3 libdir=$4 incdir=$5 cc=$6 generator=$7
+shift 7
+cflags="$*"
+
+fail() {
+    echo "install test: $*" >&2
+    exit 1
+}
+
+tmp=$(mktemp -d "$work/install.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$tmp/install.log")"
+
+lib=$prefix/$libdir
+{ [ -f "$lib/libvexocore.so.4.0.0" ] && [ ! -L "$lib/libvexocore.so.4.0.0" ]; } ||
+    fail "no file $libdir/libvexocore.so.4.0.0"
+[ "$(readlink "$lib/libvexocore.so.4")" = libvexocore.so.4.0.0 ] ||
+    fail "libvexocore.so.4 is not a link to libvexocore.so.4.0.0"
+[ "$(readlink "$lib/libvexocore.so")" = libvexocore.so.4 ] ||
+    fail "libvexocore.so is not a link to libvexocore.so.4"
+soname=$(readelf -d "$lib/libvexocore.so.4.0.0" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = libvexocore.so.4 ] || fail "SONAME is '$soname'"
+for h in "$src"/include/vexocore/*.h; do
+    cmp -s "$h" "$prefix/$incdir/vexocore/${h##*/}" || fail "header ${h##*/} not installed as it is"
+done
+
+# pkg-config, seeing only the scratch prefix.  The consumer also includes
+# every installed header, which must find each other there.
+export PKG_CONFIG_LIBDIR="$lib/pkgconfig"
+pc_flags=$(pkg-config --cflags --libs vexocore) || fail "pkg-config knows no vexocore"
+{
+    for h in "$prefix/$incdir"/vexocore/*.h; do echo "#include <vexocore/${h##*/}>"; done
+    cat "$src/tests/abi/consumer/consumer.c"
+} >"$tmp/pc_consumer.c"
+# shellcheck disable=SC2086
+"$cc" $cflags -o "$tmp/pc_consumer" "$tmp/pc_consumer.c" $pc_flags ||
+    fail "the pkg-config consumer does not build with: $pc_flags"
+out=$(LD_LIBRARY_PATH=$lib "$tmp/pc_consumer") || fail "the pkg-config consumer failed"
+[ "$out" = "ERR_KEY_NOT_FOUND 145" ] || fail "the pkg-config consumer printed '$out'"
+
+# find_package(vexocore) from the scratch prefix only.
+cmake -S "$src/tests/abi/consumer" -B "$tmp/cmake" -G "$generator" -DCMAKE_C_COMPILER="$cc" \
+    -DCMAKE_C_FLAGS="$cflags" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+    >"$tmp/cmake.log" 2>&1 || fail "find_package(vexocore) failed: $(cat "$tmp/cmake.log")"
+grep -qx "vexocore_DIR:PATH=$lib/cmake/vexocore" "$tmp/cmake/CMakeCache.txt" ||
+    fail "find_package found $(grep '^vexocore_DIR' "$tmp/cmake/CMakeCache.txt")"
+cmake --build "$tmp/cmake" >"$tmp/build.log" 2>&1 ||
+    fail "the CMake consumer does not build: $(cat "$tmp/build.log")"
+out=$(LD_LIBRARY_PATH=$lib "$tmp/cmake/consumer") || fail "the CMake consumer failed"
+[ "$out" = "ERR_KEY_NOT_FOUND 145" ] || fail "the CMake consumer printed '$out'"
+echo "installed, and both consumers build and run"
