@@ -28,7 +28,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
             auto a = ns_.find(m), b = ns_.find(f);
             if (a == ns_.end() || b == ns_.end())
                 continue;
-            std::printf("%-44s %12.0f %12.0f %8.2f\n", m.c_str(), a->second, b->second,
+            std::printf("%-44s %12.3f %12.3f %8.2f\n", m.c_str(), a->second, b->second,
                         a->second / b->second);
         }
     }

@@ -77,12 +77,35 @@ struct Key {
     }
 };
 
-inline bool same(const char *stored, const Key &k) noexcept {
-    return stored[0] == k.s[0] && std::strcmp(stored, k.s) == 0;
+// Whether the stored key equals k.  Keys met on a probe run usually share
+// their first bytes ("key_1", "key_2", ...), so the byte just past k's
+// length and k's last byte are tested before the whole key; both lie in the
+// block (every stored key is followed by at least its value) when stored is
+// more than k.len bytes before end, the end of the data area.
+inline bool same(const char *stored, const Key &k, const char *end) noexcept {
+    if (stored[0] != k.s[0])
+        return false;
+    if (k.len == 0)
+        return true;
+    if (end - stored <= static_cast<std::ptrdiff_t>(k.len))
+        return std::strcmp(stored, k.s) == 0;
+    return stored[k.len] == '\0' && stored[k.len - 1] == k.s[k.len - 1] &&
+           std::memcmp(stored, k.s, k.len) == 0;
 }
 
-inline bool is_empty(const SzHashBucket &b) noexcept {
-    return !b.pszKey && !b.pszValue;
+inline const char *data_end(const SzHash *h) noexcept {
+    return reinterpret_cast<const char *>(buckets(h) + h->nBucket) + h->cbData;
+}
+
+// Long probe runs read one key string per bucket from all over the data
+// area; once a run gets long, the keys a few buckets ahead start loading
+// early.  (Prefetching a null key is harmless.)
+inline constexpr int kAhead = 16;
+inline void prefetch_ahead(const SzHashBucket *b, int i, int n, int probes) noexcept {
+    if (probes >= 2) {
+        const int j = i + kAhead < n ? i + kAhead : (i + kAhead) % n;
+        __builtin_prefetch(b[j].pszKey);
+    }
 }
 
 // The live bucket holding the key, or -1.
@@ -90,10 +113,12 @@ inline int get_look(const SzHash *h, const Key &k) noexcept {
     const SzHashBucket *b = buckets(h);
     const int n = h->nBucket;
     const int home = k.home(h);
-    int i = home;
+    const char *end = data_end(h);
+    int i = home, probes = 0;
     do {
+        prefetch_ahead(b, i, n, probes++);
         if (b[i].pszKey) {
-            if (same(b[i].pszKey, k))
+            if (same(b[i].pszKey, k, end))
                 return i;
         } else if (!b[i].pszValue) {
             return -1;
@@ -111,13 +136,15 @@ inline int set_look(const SzHash *h, const Key &k) noexcept {
     const SzHashBucket *b = buckets(h);
     const int n = h->nBucket;
     const int home = k.home(h);
-    if (b[home].pszKey ? same(b[home].pszKey, k) : !b[home].pszValue)
+    const char *end = data_end(h);
+    if (b[home].pszKey ? same(b[home].pszKey, k, end) : !b[home].pszValue)
         return home;
-    int remembered = -1;
+    int remembered = -1, probes = 1;
     int i = home + 1 == n ? 0 : home + 1;
     for (; i != home; i = i + 1 == n ? 0 : i + 1) {
+        prefetch_ahead(b, i, n, probes++);
         if (b[i].pszKey) {
-            if (same(b[i].pszKey, k))
+            if (same(b[i].pszKey, k, end))
                 return i;
             continue;
         }
