@@ -3,20 +3,24 @@
 #include <cerrno>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VEXO_NO_MALLOC_REPLACEMENT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEXO_NO_MALLOC_REPLACEMENT 1
-#endif
-#endif
+// malloc, calloc and realloc of this program take the place of the C
+// library's for every caller (the library's included) and pass each call on
+// to the real allocator: the sanitizer's where one is linked in (its entry
+// points are found through weak references), else the C library's.
+extern "C" {
+void *__libc_malloc(std::size_t);
+void *__libc_calloc(std::size_t, std::size_t);
+void *__libc_realloc(void *, std::size_t);
+void *__interceptor_malloc(std::size_t) __attribute__((weak));
+void *__interceptor_calloc(std::size_t, std::size_t) __attribute__((weak));
+void *__interceptor_realloc(void *, std::size_t) __attribute__((weak));
+}
 
 namespace {
 // Calls left before the one that fails; 0 when disarmed.
 int g_countdown = 0;
 bool g_fired = false;
 
-#ifndef VEXO_NO_MALLOC_REPLACEMENT
 bool fail_now() {
     if (g_countdown <= 0 || --g_countdown > 0)
         return false;
@@ -24,46 +28,33 @@ bool fail_now() {
     errno = ENOMEM;
     return true;
 }
-#endif
 } // namespace
 
-#ifndef VEXO_NO_MALLOC_REPLACEMENT
 extern "C" {
-void *__libc_malloc(std::size_t);
-void *__libc_calloc(std::size_t, std::size_t);
-void *__libc_realloc(void *, std::size_t);
-
 void *malloc(std::size_t n) {
-    return fail_now() ? nullptr : __libc_malloc(n);
+    if (fail_now())
+        return nullptr;
+    return __interceptor_malloc ? __interceptor_malloc(n) : __libc_malloc(n);
 }
 void *calloc(std::size_t n, std::size_t m) {
-    return fail_now() ? nullptr : __libc_calloc(n, m);
+    if (fail_now())
+        return nullptr;
+    return __interceptor_calloc ? __interceptor_calloc(n, m) : __libc_calloc(n, m);
 }
 void *realloc(void *p, std::size_t n) {
-    return fail_now() ? nullptr : __libc_realloc(p, n);
+    if (fail_now())
+        return nullptr;
+    return __interceptor_realloc ? __interceptor_realloc(p, n) : __libc_realloc(p, n);
 }
 }
-#endif
 
 namespace vexotest {
-
-bool alloc_failure_available() {
-#ifdef VEXO_NO_MALLOC_REPLACEMENT
-    return false;
-#else
-    return true;
-#endif
-}
 
 FailAlloc::FailAlloc(int nth) {
     g_fired = false;
     g_countdown = nth;
 }
-FailAlloc::~FailAlloc() {
-    g_countdown = 0;
-}
-bool FailAlloc::fired() const {
-    return g_fired;
-}
+FailAlloc::~FailAlloc() { g_countdown = 0; }
+bool FailAlloc::fired() const { return g_fired; }
 
 } // namespace vexotest

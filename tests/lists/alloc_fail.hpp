@@ -5,9 +5,6 @@
 
 namespace vexotest {
 
-// False where the replacement allocator is not built in (ASan builds).
-bool alloc_failure_available();
-
 class FailAlloc {
   public:
     explicit FailAlloc(int nth);
@@ -20,10 +17,3 @@ class FailAlloc {
 
 } // namespace vexotest
 
-// Skips the current test where failures cannot be injected.
-#define SKIP_WITHOUT_ALLOC_FAILURE()                                                               \
-    do {                                                                                           \
-        if (!::vexotest::alloc_failure_available())                                                \
-            GTEST_SKIP() << "malloc replacement is not built in sanitizer builds: it would "       \
-                            "bypass the sanitizer's allocator";                                    \
-    } while (0)

@@ -303,7 +303,6 @@ TEST(SzHashAliasing, KeysAndValuesReadFromTheHashMayBeStoredAcrossRebuilds) {
 }
 
 TEST(SzHashReliability, FailedRebuildLeavesTheHashIntact) {
-    SKIP_WITHOUT_ALLOC_FAILURE();
     Hash hash;
     for (int i = 0; i < 24; ++i)
         hash.set("k" + std::to_string(i), "v" + std::to_string(i));

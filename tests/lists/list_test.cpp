@@ -439,7 +439,6 @@ TEST(SzListDump, PrintsItemsAndHeader) {
 // ---- injected allocation failures -----------------------------------------
 
 TEST(SzListReliability, FailedGrowthLeavesTheListIntact) {
-    SKIP_WITHOUT_ALLOC_FAILURE();
     List list;
     std::vector<std::string> want;
     while (list->nFree > 64) {
@@ -463,7 +462,6 @@ TEST(SzListReliability, FailedGrowthLeavesTheListIntact) {
 }
 
 TEST(SzListReliability, FailureOnASecondDoublingKeepsTheFirst) {
-    SKIP_WITHOUT_ALLOC_FAILURE();
     List list = make({"keep", "these"});
     const std::string huge(1500, 'h'); // needs 512 -> 1024 -> 2048
     {
@@ -478,7 +476,6 @@ TEST(SzListReliability, FailureOnASecondDoublingKeepsTheFirst) {
 }
 
 TEST(SzListReliability, FailedExpandAndAllocReportOutOfMemory) {
-    SKIP_WITHOUT_ALLOC_FAILURE();
     List list = make({"x"});
     {
         vexotest::FailAlloc fail(1);

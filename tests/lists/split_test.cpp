@@ -9,7 +9,23 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VEXO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXO_ASAN 1
+#endif
+#endif
+
 namespace {
+
+// ASan serves strdup itself, without calling malloc, so a failed strdup
+// cannot be injected there.
+#ifdef VEXO_ASAN
+constexpr bool kStrdupFails = false;
+#else
+constexpr bool kStrdupFails = true;
+#endif
 
 using Strings = std::vector<std::string>;
 
@@ -145,32 +161,34 @@ List nearly_full(int room_for) {
 }
 
 TEST(StrSplitReliability, FailedCopyAndFailedPushes) {
-    SKIP_WITHOUT_ALLOC_FAILURE();
     const struct {
         const char *what, *file;
         std::function<int(SzList **)> call;
+        bool copy_fails; // the copy is made with strdup
     } copies[] = {
-        {"tok", "string_tok", [](SzList **l) { return VLIBCStrTok("a,b", ",", l); }},
-        {"sep", "string_sep", [](SzList **l) { return VLIBCStrSep("a,b", ",", l); }},
-        {"pair", "string_sep_pair", [](SzList **l) { return VLIBCStrSepPair("a=b", l); }},
+        {"tok", "string_tok", [](SzList **l) { return VLIBCStrTok("a,b", ",", l); }, kStrdupFails},
+        {"sep", "string_sep", [](SzList **l) { return VLIBCStrSep("a,b", ",", l); }, true},
+        {"pair", "string_sep_pair", [](SzList **l) { return VLIBCStrSepPair("a=b", l); }, true},
     };
     for (const auto &c : copies) {
-        List list;
-        {
-            vexotest::FailAlloc fail(1);
-            EXPECT_EQ(c.call(&list.l), -1) << c.what;
-            EXPECT_TRUE(fail.fired()) << c.what;
+        if (c.copy_fails) {
+            List list;
+            {
+                vexotest::FailAlloc fail(1);
+                EXPECT_EQ(c.call(&list.l), -1) << c.what;
+                EXPECT_TRUE(fail.fired()) << c.what;
+            }
+            EXPECT_EQ(VLIBCErrGet(), ERR_OUT_OF_MEMORY) << c.what;
+            EXPECT_STREQ(VLIBCErrorGetFile(), c.file) << c.what;
+            EXPECT_EQ(list.l->nItem, 0) << c.what;
         }
-        EXPECT_EQ(VLIBCErrGet(), ERR_OUT_OF_MEMORY) << c.what;
-        EXPECT_STREQ(VLIBCErrorGetFile(), c.file) << c.what;
-        EXPECT_EQ(list.l->nItem, 0) << c.what;
 
         // Room for one piece: the second push needs the list to grow, and
-        // that allocation (the second of the call) fails.
+        // that allocation (the one after the copy) fails.
         List full = nearly_full(1);
         const int before = full.l->nItem;
         {
-            vexotest::FailAlloc fail(2);
+            vexotest::FailAlloc fail(c.copy_fails ? 2 : 1);
             EXPECT_EQ(c.call(&full.l), -1) << c.what;
             EXPECT_TRUE(fail.fired()) << c.what;
         }
