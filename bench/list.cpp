@@ -134,18 +134,21 @@ void find_bsearch(benchmark::State &st, const std::vector<std::string> &strings)
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (const std::string form : {"item%d", "random", "share%05d"}) {
+    for (const std::string form :
+         {"item%d", "random", "share%05d", "/volume1/homes/user%06d/.profile"}) {
         static std::vector<std::vector<std::string>> keep;
         keep.push_back(make_strings(form));
         const auto &data = keep.back();
-        auto reg = [&](const std::string &name, void (*fn)(benchmark::State &,
-                                                           const std::vector<std::string> &)) {
+        auto reg = [&](const std::string &name,
+                       void (*fn)(benchmark::State &, const std::vector<std::string> &)) {
             benchmark::RegisterBenchmark((name + "/" + form).c_str(), fn, data)
                 ->Unit(benchmark::kMillisecond);
             return name + "/" + form;
         };
-        pairs.emplace_back(reg("SzListPush", push_list), reg("floor:vector_push_back", push_vector));
-        pairs.emplace_back(reg("SzListSortItems", sort_list), reg("floor:qsort_strcmp", sort_qsort));
+        pairs.emplace_back(reg("SzListPush", push_list),
+                           reg("floor:vector_push_back", push_vector));
+        pairs.emplace_back(reg("SzListSortItems", sort_list),
+                           reg("floor:qsort_strcmp", sort_qsort));
         pairs.emplace_back(reg("SzListFind", find_list), reg("floor:bsearch_strcmp", find_bsearch));
     }
     vexobench::RatioReporter reporter;

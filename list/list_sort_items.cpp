@@ -9,7 +9,7 @@
 
 namespace {
 
-// An item with its first sixteen bytes packed big-endian in two words (zero
+// An item with sixteen of its bytes packed big-endian in two words (zero
 // after the NUL), so that most comparisons are integer comparisons that touch
 // no string.
 struct Keyed {
@@ -17,8 +17,7 @@ struct Keyed {
     char *item;
 };
 
-// Packs up to eight bytes of s from its start; *ended tells whether the NUL
-// came first.
+// Packs up to eight bytes of s; *ended tells whether the NUL came first.
 std::uint64_t pack8(const char *s, bool *ended) noexcept {
     std::uint64_t v = 0;
     int i = 0;
@@ -28,22 +27,44 @@ std::uint64_t pack8(const char *s, bool *ended) noexcept {
     return i == 0 ? 0 : v << (8 * (8 - i));
 }
 
-Keyed make_keyed(char *s) noexcept {
+// Packs the sixteen bytes of the item from offset on (the item reaches
+// offset).
+void rekey(Keyed &e, std::size_t offset) noexcept {
     bool ended = false;
-    const std::uint64_t high = pack8(s, &ended);
-    return {high, ended ? 0 : pack8(s + 8, &ended), s};
+    e.high = pack8(e.item + offset, &ended);
+    e.low = ended ? 0 : pack8(e.item + offset + 8, &ended);
 }
 
-// Exactly the order of strcmp: equal packed bytes that hold the NUL mean
-// equal strings, else the rest decides.
-bool keyed_less(const Keyed &a, const Keyed &b) noexcept {
-    if (a.high != b.high)
-        return a.high < b.high;
-    if (a.low != b.low)
-        return a.low < b.low;
-    if ((a.low & 0xFF) == 0)
-        return false;
-    return std::strcmp(a.item + 16, b.item + 16) < 0;
+bool packed_less(const Keyed &a, const Keyed &b) noexcept {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+}
+
+// Past this many refinements a run is finished with strcmp.
+constexpr int kMaxDepth = 8;
+
+// Sorts items that share their first offset bytes into strcmp order: by the
+// next sixteen bytes, then each run of items equal in those (and not ended
+// within them) by the sixteen after, and so on.  Items with a long common
+// prefix (paths, numbered names) thus never fall back to whole-string
+// comparisons.
+void sort_from(Keyed *e, std::size_t n, std::size_t offset, int depth) {
+    for (std::size_t i = 0; i < n; ++i)
+        rekey(e[i], offset);
+    std::sort(e, e + n, packed_less);
+    for (std::size_t i = 0, j; i < n; i = j) {
+        for (j = i + 1; j < n && e[j].high == e[i].high && e[j].low == e[i].low; ++j) {
+        }
+        if (j - i < 2 || (e[i].low & 0xFF) == 0)
+            continue; // one item, or equal strings
+        if (depth < kMaxDepth) {
+            sort_from(e + i, j - i, offset + 16, depth + 1);
+        } else {
+            const std::size_t rest = offset + 16;
+            std::sort(e + i, e + j, [rest](const Keyed &a, const Keyed &b) {
+                return std::strcmp(a.item + rest, b.item + rest) < 0;
+            });
+        }
+    }
 }
 
 int bytes_cmp(const void *a, const void *b) {
@@ -63,8 +84,8 @@ void sort_bytes(char **items, int n) {
         return;
     }
     for (int i = 0; i < n; ++i)
-        keyed[i] = make_keyed(items[i]);
-    std::sort(keyed, keyed + n, keyed_less);
+        keyed[i].item = items[i];
+    sort_from(keyed, static_cast<std::size_t>(n), 0, 0);
     for (int i = 0; i < n; ++i)
         items[i] = keyed[i].item;
     std::free(keyed);

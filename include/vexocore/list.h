@@ -10,6 +10,10 @@
  * Invariants:
  *  - nSize is the size of the whole block; nFree is the size of the gap
  *    between &pszItem[nItem] and EndofFree.
+ *  - Strings are stored downward: the first string stored ends on the
+ *    block's last byte (its NUL is the shared empty string), each later one
+ *    just below the one before.  An empty string stored first goes one byte
+ *    lower, so that it does not read as a blank slot.
  *  - pszEmpty is the block's last byte and always holds 0.  An item whose
  *    pointer equals pszEmpty is a blank slot: it reads as "", takes no string
  *    storage, is skipped by the linear searches and dropped by

@@ -54,7 +54,11 @@ FailAlloc::FailAlloc(int nth) {
     g_fired = false;
     g_countdown = nth;
 }
-FailAlloc::~FailAlloc() { g_countdown = 0; }
-bool FailAlloc::fired() const { return g_fired; }
+FailAlloc::~FailAlloc() {
+    g_countdown = 0;
+}
+bool FailAlloc::fired() const {
+    return g_fired;
+}
 
 } // namespace vexotest

@@ -295,6 +295,10 @@ TEST(SzListSortItems, OrderIsExactlyStrcmp) {
                                       "\x7F",      "\x80",     "\xFF\xFF",
                                       "\xFF",      "A",        "Z",
                                       "abcdefghij"};
+    // Long shared prefixes, past every packed word and refinement step.
+    for (size_t len : {15u, 16u, 17u, 31u, 32u, 33u, 140u, 300u})
+        for (const char *tail : {"", "a", "b", "ab", "\xFF", "a\x01"})
+            cases.push_back(std::string(len, 'p') + tail);
     std::mt19937 rng(7);
     for (int i = 0; i < 2000; ++i) {
         std::string s(rng() % 12, '\0');
