@@ -76,6 +76,96 @@ VLIBC_API int VLIBCStrDecodeColon(const char *szSrc, char *szDst, unsigned int c
 
 /* ---- Growable string buffers ------------------------------------------- */
 
+/*
+ * A growable buffer is a heap block (from malloc, calloc or realloc, never a
+ * stack or static array) together with its size in bytes, both kept by the
+ * caller; a null pointer means no buffer yet where a function allows it.
+ * These functions may replace the block by a larger one and then hand back
+ * the new address and size: every pointer into the old block becomes
+ * invalid.  Buffers returned or stored belong to the caller, who frees them
+ * with free (or VLIBCStrPut).  A function that fails after releasing the
+ * block says so by a null pointer: that block must not be freed again.
+ */
+
+/* A new heap string holding the printf-style formatted text; the caller frees
+ * it.  Null with ERR_BAD_PARAMETERS (null format, logged), ERR_OUT_OF_MEMORY
+ * or ERR_USAGE (the format cannot be formatted). */
+VLIBC_API char *VLIBCStrGet(const char *format, ...)
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+/* Formats into the growable buffer buf of *size bytes (with a null buf: a new
+ * 256-byte buffer, and size is not read and may be null), growing it straight
+ * to the formatted length + 1 when the text does not fit.  Stores the final
+ * size in *size (when size is not null) and the formatted length in *length
+ * (when length is not null).  Returns the buffer holding the text (possibly
+ * moved).  Null on failure, and then a buffer the call was given has been
+ * freed: ERR_BAD_PARAMETERS (null format; buf given with a null size or a
+ * size of 0; logged), ERR_OUT_OF_MEMORY, ERR_USAGE (the format cannot be
+ * formatted). */
+VLIBC_API char *VLIBCStrGetEx(char *buf, size_t *size, int *length, const char *format, ...)
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((format(printf, 4, 5)))
+#endif
+    ;
+
+/* Frees s when it is not null. */
+VLIBC_API void VLIBCStrPut(char *s);
+
+/* Appends text to the string in the growable buffer *buf of *size bytes.  A
+ * null *buf (or a size of 0 or less) starts a new zero-filled buffer of at
+ * least 1024 bytes; a full one grows by at least 1024 bytes.  A null or empty
+ * text changes nothing.  Returns 0, or -1: ERR_BAD_PARAMETERS for a null buf
+ * or size address, ERR_OUT_OF_MEMORY when the buffer cannot be allocated or
+ * grown (a buffer that could not grow stays as it was, with its size). */
+VLIBC_API int VLIBCStrCat(char **buf, int *size, const char *text);
+
+/* Joins the non-null entries of the count strings with separator into the
+ * growable buffer *buf of *size bytes (a null *buf gets a new buffer);
+ * null entries add no separator.  The whole buffer is zero-filled first.
+ * Returns 0, or -1: ERR_BAD_PARAMETERS (null array, separator, buf or size
+ * address, count < 1, *size < 1 with a buffer, nothing to join; logged),
+ * ERR_OUT_OF_MEMORY (logged; a buffer that could not grow has been freed
+ * and *buf is null). */
+VLIBC_API int VLIBCStrJoin(const char **strings, int count, const char *separator, char **buf,
+                           int *size);
+
+/* Makes the data buffer *data of *size bytes hold at least need bytes: a null
+ * *data gets a zero-filled block of exactly need bytes; a smaller one is
+ * grown to exactly need (the added bytes are not cleared); a large enough
+ * one is kept.  Returns 0, or -1: ERR_BAD_PARAMETERS (null data or size
+ * address, need 0, a buffer with a size of 0), ERR_OUT_OF_MEMORY (logged; a
+ * buffer that could not grow has been freed and *data is null). */
+VLIBC_API int VLIBCCheckAndRealloc(void **data, size_t *size, size_t need);
+
+/* realloc (malloc for a null block) that frees the block when it fails; a
+ * size of 0 frees the block and returns null. */
+VLIBC_API void *reallocf(void *block, size_t size);
+
+/* Inserts text into base at point (from base up to its terminating NUL),
+ * writing the result to out, or into base itself when out is null or equal
+ * to base; size is that of out, or of base's buffer in place.  Returns 1, or
+ * -1 with nothing written: ERR_BAD_PARAMETERS (null base, point or text,
+ * negative size, point outside base), ERR_NOT_ENOUGH_MEMORY (size less than
+ * strlen(base) + strlen(text) + 1). */
+VLIBC_API int VLIBCStrInsert(char *base, char *point, const char *text, char *out, int size);
+
+/* Inserts text just after the first occurrence of find in base, as
+ * VLIBCStrInsert does.  Returns 1, 0 when find does not occur (whatever the
+ * other arguments), -1: ERR_BAD_PARAMETERS for a null base or find, else
+ * VLIBCStrInsert's errors. */
+VLIBC_API int VLIBCStrInsertAfter(char *base, const char *find, const char *text, char *out,
+                                  int size);
+
+/* Inserts text just before the first occurrence of find in base, as
+ * VLIBCStrInsert does.  Returns 1, 0 when find does not occur, -1:
+ * ERR_BAD_PARAMETERS for a null base, find or text or a negative size
+ * (checked before the search), else VLIBCStrInsert's errors. */
+VLIBC_API int VLIBCStrInsertBefore(char *base, const char *find, const char *text, char *out,
+                                   int size);
+
 /* ---- Replacing, filtering, shell escaping and hex codes ---------------- */
 
 /* ---- Splitting strings into lists -------------------------------------- */

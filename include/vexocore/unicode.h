@@ -1,0 +1,131 @@
+/*
+ * Unicode and code pages: the system locale and its collator, code-page
+ * conversion, operations on UTF-8 strings and Punycode.
+ *
+ * The library compares and upper-cases text in one process-wide locale, the
+ * system locale.  Its name is empty (ICU's root locale, a language-neutral
+ * collation and case mapping) unless the build fills it with one of the
+ * supported names "", "de_DE", "en_US", "es_ES", "fr_FR", "it_IT", "ja_JP",
+ * "ko_KR", "pt_BR", "zh__PINYIN" and "zh_TW_STROKE"; the process's own locale
+ * settings (LANG, LC_*) play no part.  The collator of that locale is opened
+ * on first use and kept, in pucollSysCollator, until VLIBCUnicodeReInitLocale
+ * or the end of the process.
+ *
+ * None of this state is guarded: a program that uses these functions from
+ * several threads serialises the calls (an ICU collator must not be used by
+ * two threads at once).
+ *
+ * UTF-8 as the byte-level functions (VLIBCUnicodeIsUTF8,
+ * VLIBCUnicodeUTF8ForwardNChar) read it: a lead byte 110xxxxx, 1110xxxx,
+ * 11110xxx, 111110xx or 1111110x is followed by 1 to 5 continuation bytes
+ * 10xxxxxx; overlong forms and surrogates are not refused there.  The
+ * functions that go through ICU's UTF-16 (counting, upper-casing, comparing)
+ * accept only standard UTF-8 (at most 4 bytes, no surrogates, no overlong
+ * forms) and fail on anything else.
+ */
+#ifndef VEXOCORE_UNICODE_H
+#define VEXOCORE_UNICODE_H
+
+#include <vexocore/defs.h>
+
+#include <stddef.h>
+#include <unicode/ucol.h>
+#include <unicode/utypes.h>
+
+VLIBC_BEGIN_DECLS
+
+/* ---- Locale and collation ---------------------------------------------- */
+
+/* 0 until the system locale name has been found valid, then 1. */
+VLIBC_API extern int iGotSysLocale;
+
+/* The collator of the system locale once it was opened, else null.  It
+ * belongs to the library: callers use it but never close it; it becomes
+ * invalid when VLIBCUnicodeReInitLocale closes it. */
+VLIBC_API extern UCollator *pucollSysCollator;
+
+/* Validates the system locale name against the supported names (once, or
+ * again when force is non-zero) and stores the address of the process-wide
+ * name in *name (when name is not null; the name is never freed).  Returns 1
+ * when the name is valid, -1 with ERR_KEY_NOT_FOUND when it is not one of the
+ * supported names (iGotSysLocale is then left as it was). */
+VLIBC_API int VLIBCUnicodeIGetLocale(int force, const char **name);
+
+/* Returns the collator of the system locale, opening it on first use.  Null
+ * when the locale name is not valid (ERR_KEY_NOT_FOUND) or ICU cannot open
+ * the collator (ERR_OPEN_FAILED; the next call tries again). */
+VLIBC_API UCollator *VLIBCUnicodeIOpenCollator(void);
+
+/* Placeholders that callers may pair around comparisons: they do nothing
+ * (the collator stays open) and return 1. */
+VLIBC_API int VLIBCUnicodeOpenCollator(void);
+VLIBC_API int VLIBCUnicodeCloseCollator(void);
+
+/* Forgets the validation of the locale name and closes the collator; the
+ * next use validates the name again and opens a new collator.  Returns 1.
+ * Must not run while another thread compares. */
+VLIBC_API int VLIBCUnicodeReInitLocale(void);
+
+/* ---- Code-page conversion ---------------------------------------------- */
+
+/* ---- UTF-8 string operations ------------------------------------------- */
+
+/* 1 when s (NUL-terminated) is well-formed in the byte-level reading above,
+ * or when s is null; 0 when it holds a lone continuation byte, 0xFE, 0xFF, or
+ * a lead byte not followed by exactly its continuation bytes (a NUL cuts a
+ * sequence short).  Sets no error code. */
+VLIBC_API int VLIBCUnicodeIsUTF8(const char *s);
+
+/* The number of code points of s (a surrogate pair counts once), or -1:
+ * ERR_BAD_PARAMETERS for a null s, ERR_OUT_OF_MEMORY when no work buffer
+ * could be had, ERR_UNKNOWN when ICU refuses s (not standard UTF-8). */
+VLIBC_API int VLIBCUnicodeUTF8StrCountChar(const char *s);
+
+/* The position in s after n characters, or the terminating NUL when s has
+ * fewer.  A lead byte takes up to its number of continuation bytes with it;
+ * any other byte, and a sequence cut short, counts as one character, so
+ * malformed input never fails.  Null with ERR_BAD_PARAMETERS for a null s or
+ * n <= 0.  Allocates nothing. */
+VLIBC_API char *VLIBCUnicodeUTF8ForwardNChar(char *s, int n);
+
+/* Cuts source to at most `most` characters followed by suffix, into
+ * destination (size bytes, which must be at least 6 * most + strlen(suffix)
+ * + 1).  Returns 1 when shortened; 0 when source has at most `most`
+ * characters or cannot be counted (destination untouched); -1 for a null
+ * pointer, a destination that is too small (logged) or most <= 0 when source
+ * is not empty (logged; destination then holds a copy of source).  Sets no
+ * error code of its own. */
+VLIBC_API int VLIBCUnicodeUTF8ShortenStr(const char *source, int most, const char *suffix,
+                                         char *destination, size_t size);
+
+/* Upper-cases source in the system locale (full case mapping: the result may
+ * be longer, "straße" gives "STRASSE") and returns the length in bytes of the
+ * UTF-8 result.  A size of 0 only measures (destination may be null);
+ * otherwise the result is copied when its length is less than size, and
+ * destination becomes "" when it is not.  -1 with ERR_BAD_PARAMETERS (null
+ * source, negative size, size > 0 with a null destination), ERR_KEY_NOT_FOUND
+ * (invalid locale name), ERR_OUT_OF_MEMORY or ERR_UNKNOWN (source not
+ * standard UTF-8). */
+VLIBC_API int VLIBCUnicodeUTF8StrUpper(const char *source, char *destination, int size);
+
+/* Upper-cases the NUL-terminated UTF-16 source in the system locale into
+ * *buffer (capacity code units, a malloc'ed block).  When the result with its
+ * terminator does not fit, *buffer is realloc'ed to hold it (the caller's
+ * pointer is replaced; the caller frees it).  Returns the length in code
+ * units; -1 with ERR_BAD_PARAMETERS (null source or buffer address, capacity
+ * < 1), ERR_KEY_NOT_FOUND, ERR_OUT_OF_MEMORY (*buffer left as it was) or
+ * ERR_UNKNOWN. */
+VLIBC_API int VLIBCUnicodeIUTF16StrUpper(const UChar *source, UChar **buffer, int capacity);
+
+/* Compares a and b without regard to case: both are upper-cased in the
+ * system locale and compared with the system collator.  Returns -1, 0 or 1 as
+ * a sorts before, equal to or after b; -2 on failure: ERR_BAD_PARAMETERS for
+ * a null argument, the collator's error, ERR_OUT_OF_MEMORY, or ERR_UNKNOWN
+ * when a string is not standard UTF-8. */
+VLIBC_API int VLIBCUnicodeUTF8StrCaseCmp(const char *a, const char *b);
+
+/* ---- Punycode ---------------------------------------------------------- */
+
+VLIBC_END_DECLS
+
+#endif
