@@ -3,12 +3,10 @@
 #pragma once
 
 #include <vexocore/list.h>
+#include <vexocore/unicode.h>
 
 #include <cstddef>
 #include <cstdint>
-
-// The caseless order of mode 16 (the UTF-8 family).
-extern "C" VLIBC_API int VLIBCUnicodeUTF8StrCaseCmp(const char *a, const char *b);
 
 namespace vlibc::list {
 
