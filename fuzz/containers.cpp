@@ -29,7 +29,8 @@ class Input {
     unsigned byte() { return p_ == end_ ? 0 : *p_++; }
     // A length byte, then that many bytes (NULs dropped).
     std::string string() {
-        const size_t n = std::min<size_t>(byte() % 48, static_cast<size_t>(end_ - p_));
+        const size_t want = byte() % 48;
+        const size_t n = std::min(want, static_cast<size_t>(end_ - p_));
         std::string s(reinterpret_cast<const char *>(p_), n);
         p_ += n;
         s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
