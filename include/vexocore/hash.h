@@ -25,9 +25,10 @@
  * function, the growth rule and the order of insertions and removals decide
  * the order of everything written from a hash; none of them may change.
  *
- * SzHash suits configuration-sized sets (hundreds to a few thousand pairs):
- * the hash function sums 4-byte groups, so large sets of similar keys (tens
- * of thousands of numbered names) share few bucket sums and probe long.
+ * SzHash suits configuration-sized sets (up to some ten thousand pairs):
+ * the hash function sums 4-byte groups, so large sets of similar keys share
+ * few sums (100,000 keys "key_0" ... "key_99999" give about 28,000), and
+ * lookups there probe hundreds of buckets.
  *
  * Ownership and lifetime: the caller owns the block from VLIBCSzHashAlloc and
  * releases it with VLIBCSzHashFree.  Keys and values are copied in.  A value
