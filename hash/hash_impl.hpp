@@ -23,17 +23,6 @@ inline const SzHashBucket *buckets(const SzHash *h) noexcept {
 inline char *data_start(SzHash *h) noexcept {
     return reinterpret_cast<char *>(buckets(h) + h->nBucket);
 }
-inline std::size_t block_size(const SzHash *h) noexcept {
-    return kHeader + sizeof(SzHashBucket) * static_cast<std::size_t>(h->nBucket) +
-           static_cast<std::size_t>(h->cbData);
-}
-// True when p points into h's block (a key or value the caller got from it).
-inline bool inside(const SzHash *h, const void *p) noexcept {
-    auto b = reinterpret_cast<std::uintptr_t>(h);
-    auto q = reinterpret_cast<std::uintptr_t>(p);
-    return q >= b && q < b + block_size(h);
-}
-
 inline std::uint32_t load_be32(const char *p) noexcept {
     std::uint32_t v;
     std::memcpy(&v, p, 4);

@@ -41,11 +41,4 @@ inline int extra_for(const SzList *l, std::size_t len) noexcept {
     return len == 0 && l->EndofFree == reinterpret_cast<const char *>(l) + l->nSize;
 }
 
-// True when p points into l's block (a string the caller got from the list).
-inline bool inside(const SzList *l, const void *p) noexcept {
-    auto b = reinterpret_cast<std::uintptr_t>(l);
-    auto q = reinterpret_cast<std::uintptr_t>(p);
-    return q >= b && q < b + static_cast<std::uintptr_t>(l->nSize);
-}
-
 } // namespace vlibc::list
