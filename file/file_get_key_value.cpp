@@ -22,21 +22,21 @@ int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
     int result = 0;
     vlibc::LineReader reader(fd.get());
     std::string_view line;
-    while (reader.next(&line)) {
+    // A key line holds the key's bytes, so only the lines that hold them
+    // need the key test.
+    while (key.empty() ? reader.next(&line) : reader.next_holding(key, &line)) {
         if (reader.may_hold_nul())
             line = vlibc::until_nul(line);
         if (!vlibc::file::line_holds_key(line, key))
             continue;
+        // A key line without a value changes nothing: scanning on, the last
+        // key line with a value wins, in the buffer as in the result.
         if (std::optional<std::string_view> value = vlibc::file::line_value(line)) {
             result = static_cast<int>(value->size()) + 1;
             if (szValue && result <= cbValue) {
                 std::memcpy(szValue, value->data(), value->size());
                 szValue[value->size()] = '\0';
             }
-        } else {
-            // From a key line without a value on, the buffer is no longer
-            // filled nor checked: only the size of a later value is told.
-            szValue = nullptr;
         }
         if (!scan_to_end)
             break;

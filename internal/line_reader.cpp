@@ -68,4 +68,25 @@ bool LineReader::next(std::string_view *line) noexcept {
     }
 }
 
+bool LineReader::next_holding(std::string_view needle, std::string_view *line) noexcept {
+    for (;;) {
+        const char *from = buf_ + begin_;
+        const std::size_t left = end_ - begin_;
+        if (const void *hit = memmem(from, left, needle.data(), needle.size())) {
+            // Hand out the line the hit begins in, which may go on past
+            // what is buffered.
+            const char *hit_at = static_cast<const char *>(hit);
+            if (const void *lf = memrchr(from, '\n', static_cast<std::size_t>(hit_at - from)))
+                begin_ = static_cast<std::size_t>(static_cast<const char *>(lf) + 1 - buf_);
+            return next(line);
+        }
+        // The whole lines buffered hold no hit; the unfinished one may, once
+        // it is read to its end.
+        if (const void *lf = memrchr(from, '\n', left))
+            begin_ = static_cast<std::size_t>(static_cast<const char *>(lf) + 1 - buf_);
+        if (!refill())
+            return false;
+    }
+}
+
 } // namespace vlibc

@@ -24,6 +24,12 @@ class LineReader {
     // until the next call.
     bool next(std::string_view *line) noexcept;
 
+    // Like next(), but passes over the lines in which no occurrence of
+    // needle (which is not empty) begins: a reader that looks for lines
+    // holding a given text needs no per-line work on the others.  Lines are
+    // searched as bytes, NULs included.
+    bool next_holding(std::string_view needle, std::string_view *line) noexcept;
+
     // Whether any byte read so far was a NUL.  Lines are C strings to their
     // readers, which cut each line at its first NUL; checking each block
     // once as it is read spares that work for files without NULs.

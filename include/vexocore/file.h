@@ -38,15 +38,16 @@ VLIBC_BEGIN_DECLS
  * ERR_BAD_PARAMETERS (null file or key, negative flags, null buffer with a
  * non-zero size), ERR_OPEN_FAILED (the file cannot be opened) or
  * ERR_NOT_ENOUGH_MEMORY (the value does not fit; nothing of it is written).
- * With bit 0x1, once a key line without a value was seen the buffer is left
- * as it is and only the size of a later value is returned.
+ * With bit 0x1 a key line without a value is passed over: the value of the
+ * last key line that has one is returned, or does not fit, as without it.
  */
 VLIBC_API int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue,
                                    int cbValue, int flags);
 
 /*
  * The key test: returns 1 when line holds szKey, else 0.  The line is cut in
- * place: the '=' that ends its key piece becomes a NUL.  Returns 0 with
+ * place: the '=' that ends its key piece, and any '=' before the piece,
+ * become NULs (a comment line is left as it is).  Returns 0 with
  * ERR_BAD_PARAMETERS for a null argument, and 0 without a code when no
  * scratch memory can be had.
  */

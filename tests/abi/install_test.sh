@@ -34,9 +34,10 @@ for h in "$src"/include/vexocore/*.h; do
     cmp -s "$h" "$prefix/$incdir/vexocore/${h##*/}" || fail "header ${h##*/} not installed as it is"
 done
 
-# pkg-config, seeing only the scratch prefix.  The consumer also includes
+# pkg-config, finding vexocore in the scratch prefix (and ICU, which the
+# headers need, where the system has it).  The consumer also includes
 # every installed header, which must find each other there.
-export PKG_CONFIG_LIBDIR="$lib/pkgconfig"
+export PKG_CONFIG_PATH="$lib/pkgconfig"
 pc_flags=$(pkg-config --cflags --libs vexocore) || fail "pkg-config knows no vexocore"
 {
     for h in "$prefix/$incdir"/vexocore/*.h; do echo "#include <vexocore/${h##*/}>"; done
