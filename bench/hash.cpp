@@ -86,9 +86,13 @@ int main(int argc, char **argv) {
             const auto &keys = keep.back();
             const std::string tag = form + "/" + std::to_string(n);
             benchmark::RegisterBenchmark(("SzHashSet+Get/" + tag).c_str(), hash_set_get, keys)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(n == 100000 ? 3 : 5)
+                ->ReportAggregatesOnly(true);
             benchmark::RegisterBenchmark(("floor:unordered_map/" + tag).c_str(), map_set_get, keys)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(n == 100000 ? 3 : 5)
+                ->ReportAggregatesOnly(true);
             pairs.emplace_back("SzHashSet+Get/" + tag, "floor:unordered_map/" + tag);
             bool ok = false;
             const double probes = average_probes(keys, &ok);

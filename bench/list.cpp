@@ -142,7 +142,9 @@ int main(int argc, char **argv) {
         auto reg = [&](const std::string &name,
                        void (*fn)(benchmark::State &, const std::vector<std::string> &)) {
             benchmark::RegisterBenchmark((name + "/" + form).c_str(), fn, data)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
             return name + "/" + form;
         };
         pairs.emplace_back(reg("SzListPush", push_list),
