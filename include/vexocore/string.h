@@ -170,6 +170,40 @@ VLIBC_API int VLIBCStrInsertBefore(char *base, const char *find, const char *tex
 
 /* ---- Splitting strings into lists -------------------------------------- */
 
+/*
+ * The splitters append to the SzList of <vexocore/list.h> whose address they
+ * are given (the list may move while it grows; it is never emptied first).
+ * szText itself is never changed: they work on a private copy.  Each returns
+ * -1 with ERR_BAD_PARAMETERS for a null text, delimiter set, list address or
+ * list, with ERR_OUT_OF_MEMORY when the copy cannot be made, and with the
+ * error of VLIBCSzListPush when a push fails (the pieces pushed before it
+ * stay in the list).  Success leaves the error state as it was.
+ */
+struct SzList;
+
+/*
+ * Appends every non-empty token of szText cut at any byte of szDelim (as
+ * VLIBCStrTokIndex yields them) and returns how many it appended.
+ */
+VLIBC_API int VLIBCStrTok(const char *szText, const char *szDelim, struct SzList **ppList);
+
+/*
+ * Appends every field of szText cut at each byte of szDelim, empty fields
+ * included ("a,,b" gives "a", "" and "b"; "" gives one empty field), and
+ * returns how many it appended.
+ */
+VLIBC_API int VLIBCStrSep(const char *szText, const char *szDelim, struct SzList **ppList);
+
+/*
+ * Splits "key = value" at its first '=' and appends the key and then the
+ * value (all of the rest), each trimmed as by VLIBCStrTrimSpace (so one pair
+ * of enclosing double quotes goes too).  Returns 0, or -1: ERR_BAD_PARAMETERS
+ * with nothing appended when the trimmed key is empty or there is no '=';
+ * when the value's push fails, the key stays appended.  An empty value is
+ * appended as "".
+ */
+VLIBC_API int VLIBCStrSepPair(const char *szText, struct SzList **ppList);
+
 VLIBC_END_DECLS
 
 #endif

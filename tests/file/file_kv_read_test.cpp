@@ -19,6 +19,9 @@ struct ReadCase {
     int code;          // expected error code (0: left unchanged)
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.id; }
+
 class KvRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(KvRead, ValueAndResult) {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -36,17 +37,24 @@ TEST(SandboxRoot, TmpIsFreshAndSticky) {
     EXPECT_EQ(st.st_mode & 07777, 01777u);
     ASSERT_EQ(stat("/dev/shm", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 01777u);
-    // The host's /tmp holds other programs' files; a fresh one holds
-    // only the lock directory (and TMPDIR when that lies below /tmp).
-    std::string expected;
-    if (const char *tmpdir = std::getenv("TMPDIR");
-        tmpdir && std::strncmp(tmpdir, "/tmp/", 5) == 0) {
-        std::string below = tmpdir + 5;
-        expected = below.substr(0, below.find('/')) + "\n";
+    // The host's /tmp holds other programs' files; a fresh one holds only
+    // the lock directory, and the entries on the way to TMPDIR and to the
+    // project tree when those lie below /tmp.
+    std::set<std::string> expected = {"lock"};
+    const char *tmpdir = std::getenv("TMPDIR");
+    for (const char *path : {tmpdir, VEXO_SOURCE_DIR, VEXO_BUILD_DIR}) {
+        if (path && std::strncmp(path, "/tmp/", 5) == 0) {
+            std::string below = path + 5;
+            expected.insert(below.substr(0, below.find('/')));
+        }
     }
     std::string listing;
-    vexotest::run_shell("ls -A /tmp | grep -vx lock", &listing);
-    EXPECT_EQ(listing, expected);
+    vexotest::run_shell("ls -A /tmp", &listing);
+    std::set<std::string> seen;
+    for (size_t b = 0, e; (e = listing.find('\n', b)) != std::string::npos; b = e + 1)
+        seen.insert(listing.substr(b, e - b));
+    seen.insert("lock"); // made on demand by the library, so it may be missing
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(SandboxRoot, IpcNamespaceStartsEmpty) {

@@ -1,0 +1,7 @@
+#include "hash/hash_impl.hpp"
+
+#include <cstdlib>
+
+void VLIBCSzHashFree(SzHash *hash) {
+    std::free(hash);
+}

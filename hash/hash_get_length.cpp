@@ -1,0 +1,5 @@
+#include "hash/hash_impl.hpp"
+
+int VLIBCSzHashGetLength(const SzHash *hash) {
+    return hash ? hash->nPair : -1;
+}

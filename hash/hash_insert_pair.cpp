@@ -1,0 +1,6 @@
+#include "hash/hash_impl.hpp"
+
+int VLIBCInsertPair(SzHash *hash, const char *key, const char *value, int bucket) {
+    vlibc::hash::insert_pair(hash, key, std::strlen(key), value, std::strlen(value), bucket);
+    return 0;
+}

@@ -1,0 +1,165 @@
+/*
+ * SzList: a list of strings in one heap block.
+ *
+ * The block holds, from its start, the header below, the array of item
+ * pointers (growing upward) and the bytes of every item string (stored
+ * downward from the end of the block).  The header is
+ * offsetof(SzList, pszItem) bytes; pszItem runs on past the declared single
+ * slot to nItem slots.
+ *
+ * Invariants:
+ *  - nSize is the size of the whole block; nFree is the size of the gap
+ *    between &pszItem[nItem] and EndofFree.
+ *  - Strings are stored downward: the first string stored ends on the
+ *    block's last byte (its NUL is the shared empty string), each later one
+ *    just below the one before.  An empty string stored first goes one byte
+ *    lower, so that it does not read as a blank slot.
+ *  - pszEmpty is the block's last byte and always holds 0.  An item whose
+ *    pointer equals pszEmpty is a blank slot: it reads as "", takes no string
+ *    storage, is skipped by the linear searches and dropped by
+ *    VLIBCSzListClean and before sorting.  An empty string added explicitly
+ *    is a copy of its own, not a blank slot.
+ *  - fMode is the sort mode: 0 unsorted, 1 ascending byte order (strcmp),
+ *    16 ascending caseless UTF-8 order (VLIBCUnicodeUTF8StrCaseCmp).  A
+ *    sorted list stays sorted on every insertion and is searched by halving.
+ *  - Removing an item closes its slot only; its bytes stay in the block as
+ *    dead bytes until the list next grows.  Growth doubles the block (the
+ *    size is always the initial size times a power of two) and copies only
+ *    the live strings, item 0 ending at the top of the new block.
+ *
+ * Ownership and lifetime: the caller owns the block from VLIBCSzListAlloc and
+ * releases it with VLIBCSzListFree.  Item pointers are absolute addresses in
+ * the block; every pointer obtained from a list (VLIBCSzListGet,
+ * VLIBCSzListRemove, pszItem) stays valid until the list next grows or is
+ * freed, and after VLIBCSzListRemoveAll later insertions overwrite the
+ * strings of earlier items.  Functions that may grow a list take the address
+ * of the caller's pointer (SzList **) and store the new block's address there.
+ * A list has no lock: concurrent readers are safe, any change needs the
+ * caller's exclusion.
+ */
+#ifndef VEXOCORE_LIST_H
+#define VEXOCORE_LIST_H
+
+#include <vexocore/defs.h>
+
+VLIBC_BEGIN_DECLS
+
+typedef struct SzList {
+    int nSize;        /* bytes in the whole block */
+    int nItem;        /* number of items */
+    int nFree;        /* bytes between &pszItem[nItem] and EndofFree */
+    int fMode;        /* 0, 1 or 16 (see above) */
+    char *EndofFree;  /* lowest byte in use by item strings */
+    char *pszEmpty;   /* the block's last byte: the shared empty string */
+    char *pszItem[1]; /* nItem item pointers, in item order */
+} SzList;
+
+/*
+ * A new empty unsorted list in a block of size bytes (at least 512; smaller
+ * and negative sizes get 512).  Null on ERR_OUT_OF_MEMORY.  Free it with
+ * VLIBCSzListFree.
+ */
+VLIBC_API SzList *VLIBCSzListAlloc(int size);
+
+/* Frees the list's block; a null list is ignored. */
+VLIBC_API void VLIBCSzListFree(SzList *list);
+
+/*
+ * For the library's own use: a copy of list in a block of twice its size,
+ * holding only its live strings, and frees list.  Null on ERR_OUT_OF_MEMORY,
+ * the old list then untouched.
+ */
+VLIBC_API SzList *VLIBCISzListExpand(SzList *list);
+
+/* The item at index, or null with ERR_BAD_PARAMETERS (null list, index out
+ * of range).  The string belongs to the list. */
+VLIBC_API char *VLIBCSzListGet(const SzList *list, int index);
+
+/*
+ * Adds a copy of string.  An unsorted list puts it at index; an index past
+ * the end fills the slots between with blank slots.  A sorted list puts it at
+ * its sorted place (in front of an equal item) and ignores index, which must
+ * still be at least 0.  Returns the index at which the item now stands, or
+ * -1: ERR_BAD_PARAMETERS for a null handle, list or string or a negative
+ * index; ERR_OUT_OF_MEMORY when the list cannot grow, the handle then holding
+ * a good block with the items it had.  string may point into the list itself.
+ */
+VLIBC_API int VLIBCSzListInsert(SzList **list, int index, const char *string);
+
+/* VLIBCSzListInsert at index nItem (at the sorted place on a sorted list). */
+VLIBC_API int VLIBCSzListPush(SzList **list, const char *string);
+
+/* VLIBCSzListInsert at index 0 (at the sorted place on a sorted list). */
+VLIBC_API int VLIBCSzListUnshift(SzList **list, const char *string);
+
+/*
+ * Removes the item at index and returns its string, which stays readable in
+ * the block until the list next grows.  Null with ERR_BAD_PARAMETERS for a
+ * null or empty list or an index out of range.
+ */
+VLIBC_API char *VLIBCSzListRemove(SzList *list, int index);
+
+/* VLIBCSzListRemove of the first item (null list: ERR_BAD_PARAMETERS). */
+VLIBC_API char *VLIBCSzListShift(SzList *list);
+
+/* VLIBCSzListRemove of the last item (null list: ERR_BAD_PARAMETERS). */
+VLIBC_API char *VLIBCSzListPop(SzList *list);
+
+/* Empties the list; it keeps its block and fMode.  A null list is ignored. */
+VLIBC_API void VLIBCSzListRemoveAll(SzList *list);
+
+/* Drops every blank slot, keeping the order of the other items.  list must
+ * not be null. */
+VLIBC_API void VLIBCSzListClean(SzList *list);
+
+/*
+ * The index of an item equal to string by strcmp (halving on a list in mode
+ * 1, else a scan that skips blank slots), or -1 when there is none (no error
+ * set).  -1 with ERR_BAD_PARAMETERS for a null list or string or a list in
+ * mode 16.
+ */
+VLIBC_API int VLIBCSzListFind(const SzList *list, const char *string);
+
+/*
+ * The index of an item equal to string by VLIBCUnicodeUTF8StrCaseCmp
+ * (halving on a list in mode 16, else a scan that skips blank slots), or -1
+ * when there is none (no error set).  -1 with ERR_BAD_PARAMETERS for a null
+ * list or string or a list in mode 1.
+ */
+VLIBC_API int VLIBCSzListCaseFind(const SzList *list, const char *string);
+
+/*
+ * Binary search of string in pszItem[lowest .. highest] of a list sorted by
+ * strcmp (caseless 0) or VLIBCUnicodeUTF8StrCaseCmp (caseless not 0), string
+ * being the left operand.  Returns the index of a match, or the one's
+ * complement of the insertion point (always negative; -1 when highest is -1).
+ * A failed caseless comparison ends the search at the current insertion
+ * point.  list and string must not be null; the range must lie in the list.
+ */
+VLIBC_API int VLIBCSzListFindIndex(const SzList *list, int highest, int lowest, const char *string,
+                                   int caseless);
+
+/*
+ * Sets the sort mode.  Only an unsorted list is sorted: with bit 0x1 of mode
+ * by byte order, else with bit 0x10 in caseless order, blank slots being
+ * dropped first; equal items may change their order.  A sorted list only gets
+ * the new fMode; mode 0 makes a list unsorted without moving anything.  A
+ * null list is ignored.
+ */
+VLIBC_API void VLIBCSzListSortItems(SzList *list, int mode);
+
+/* fMode, or -1 with ERR_BAD_PARAMETERS for a null list. */
+VLIBC_API int VLIBCSzListSorted(const SzList *list);
+
+/* qsort comparators over item slots: strcmp and VLIBCUnicodeUTF8StrCaseCmp
+ * of the two strings. */
+VLIBC_API int VLIBCSzListStrcmp(const char **a, const char **b);
+VLIBC_API int VLIBCSzListUTF8StrCasecmp(const char **a, const char **b);
+
+/* A debugging aid: prints the list's address, items and header to standard
+ * output; returns the result of the last printf. */
+VLIBC_API int VLIBCISzListDump(const SzList *list);
+
+VLIBC_END_DECLS
+
+#endif

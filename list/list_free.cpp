@@ -1,0 +1,7 @@
+#include "list/list_impl.hpp"
+
+#include <cstdlib>
+
+void VLIBCSzListFree(SzList *list) {
+    std::free(list);
+}

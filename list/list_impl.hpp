@@ -1,0 +1,44 @@
+// Private helpers of the string-list family: the block geometry and the
+// pieces that several list functions share.
+#pragma once
+
+#include <vexocore/list.h>
+#include <vexocore/unicode.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vlibc::list {
+
+// Bytes before the item-pointer array: nFree of an empty list is nSize minus
+// this.
+inline constexpr int kHeader = static_cast<int>(offsetof(SzList, pszItem));
+inline constexpr int kSlot = static_cast<int>(sizeof(char *));
+
+// The item-pointer array, which runs past the single slot the record
+// declares; addressed from the block so that no bound applies.
+inline char **slots(SzList *l) noexcept {
+    return reinterpret_cast<char **>(reinterpret_cast<char *>(l) + kHeader);
+}
+inline char *const *slots(const SzList *l) noexcept {
+    return reinterpret_cast<char *const *>(reinterpret_cast<const char *>(l) + kHeader);
+}
+
+// Lays out an empty list header over a block of size bytes.
+void init(SzList *l, int size) noexcept;
+
+// A compacted copy of l in a block of twice its size; l itself is kept (the
+// caller frees it once nothing it holds is needed any more).  Null when the
+// block cannot be allocated or would exceed the int size field.  Sets no
+// error.
+SzList *expand_keep(const SzList *l) noexcept;
+
+// Bytes that storing a string of length len takes beyond len + 1.  The
+// block's last byte is the shared empty string, and the first string stored
+// ends on it; an empty string stored first would be that very byte and so
+// read as a blank slot, so it goes one byte lower.
+inline int extra_for(const SzList *l, std::size_t len) noexcept {
+    return len == 0 && l->EndofFree == reinterpret_cast<const char *>(l) + l->nSize;
+}
+
+} // namespace vlibc::list

@@ -1,0 +1,513 @@
+#include <vexocore/error.h>
+#include <vexocore/hash.h>
+#include <vexocore/list.h>
+
+#include "alloc_fail.hpp"
+#include "support/test_support.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kHeader = offsetof(SzHash, rgBucket);
+
+char *data_start(SzHash *h) {
+    return reinterpret_cast<char *>(h) + kHeader + sizeof(SzHashBucket) * h->nBucket;
+}
+
+struct Hash {
+    SzHash *h;
+    explicit Hash(int size = 0) : h(VLIBCSzHashAlloc(size)) {}
+    ~Hash() { VLIBCSzHashFree(h); }
+    SzHash **p() { return &h; }
+    SzHash *operator->() { return h; }
+    int set(const std::string &k, const std::string &v) {
+        return VLIBCSzHashSetValue(&h, k.c_str(), v.c_str());
+    }
+    std::optional<std::string> get(const std::string &k) const {
+        const char *v = VLIBCSzHashGetValue(h, k.c_str());
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    }
+};
+
+std::vector<std::string> enum_keys(const SzHash *h) {
+    SzList *l = VLIBCSzListAlloc(0);
+    EXPECT_EQ(VLIBCSzHashEnumKey(h, &l), h->nPair);
+    std::vector<std::string> v;
+    for (int i = 0; i < l->nItem; ++i)
+        v.emplace_back(l->pszItem[i]);
+    VLIBCSzListFree(l);
+    return v;
+}
+
+// Two keys of the form kN that share their home bucket among n buckets.
+std::pair<std::string, std::string> colliding(int n) {
+    std::map<unsigned, std::string> seen;
+    for (int i = 0;; ++i) {
+        std::string k = "k" + std::to_string(i);
+        auto [it, fresh] = seen.emplace(VLIBCRadixHashCode(k.c_str(), n), k);
+        if (!fresh)
+            return {it->second, k};
+    }
+}
+
+void set_sentinel_error() {
+    VLIBCErrSetEx(0x7700, "sentinel", 1);
+}
+
+TEST(SzHashRadix, PublishedValuesAndBigEndianGroups) {
+    const struct {
+        const char *s;
+        int n;
+        unsigned want;
+    } cases[] = {
+        {"a", 31, 2},
+        {"abc", 31, 29},
+        {"abcd", 31, 5},
+        {"abcde", 31, 9},
+        {"a", 119, 97},
+        {"", 31, 0},
+        {"", 7, 0},
+        {"\xFF\xFF\xFF\xFF", 31, 3},      // 0xFFFFFFFF: the bytes read unsigned
+        {"\x80", 31, 2},                  // 0x80000000: a short group sits high
+        {"\xFF\xFF\xFF\xFF\x01", 31, 15}, // the sum wraps: 0x00FFFFFF
+        {"ab", 1000000007, 0x61620000u % 1000000007u},
+        {nullptr, 31, 0xFFFFFFFFu},
+        {"a", 0, 0xFFFFFFFFu},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VLIBCRadixHashCode(c.s, c.n), c.want) << (c.s ? c.s : "(null)") << " " << c.n;
+}
+
+TEST(SzHashAlloc, ThirtyOneBucketsAndAZeroedDataArea) {
+    for (int asked : {0, -3, 511, 512, 2000}) {
+        Hash hash(asked);
+        ASSERT_NE(hash.h, nullptr);
+        const int size = asked < 512 ? 512 : asked;
+        EXPECT_EQ(hash->nBucket, 31);
+        EXPECT_EQ(hash->cbData, size);
+        EXPECT_EQ(hash->cbFree, size);
+        EXPECT_EQ(hash->nPair, 0);
+        EXPECT_EQ(hash->pNextFree, data_start(hash.h));
+        for (int i = 0; i < 31; ++i)
+            EXPECT_TRUE(!hash->rgBucket[i].pszKey && !hash->rgBucket[i].pszValue);
+        EXPECT_EQ(std::string(data_start(hash.h), size), std::string(size, '\0'));
+    }
+}
+
+TEST(SzHashSet, PairsAreStoredKeyThenValueUpward) {
+    Hash hash;
+    const int b = hash.set("key", "value");
+    EXPECT_EQ(b, static_cast<int>(VLIBCRadixHashCode("key", 31)));
+    EXPECT_EQ(hash->rgBucket[b].pszKey, data_start(hash.h));
+    EXPECT_EQ(hash->rgBucket[b].pszValue, data_start(hash.h) + 4);
+    EXPECT_EQ(hash->pNextFree, data_start(hash.h) + 10);
+    EXPECT_EQ(hash->cbFree, 512 - 10);
+    EXPECT_EQ(hash->nPair, 1);
+}
+
+TEST(SzHashSet, ReplacingReusesShorterValuesInPlace) {
+    Hash hash;
+    const int b = hash.set("key", "long-value");
+    const int free_before = hash->cbFree;
+    char *where = hash->rgBucket[b].pszValue;
+    EXPECT_EQ(hash.set("key", "short"), b);
+    EXPECT_EQ(hash->nPair, 1);
+    EXPECT_EQ(hash->cbFree, free_before);
+    EXPECT_EQ(hash->rgBucket[b].pszValue, where);
+    EXPECT_EQ(hash.set("key", "a-much-longer-value"), b);
+    EXPECT_EQ(hash->cbFree, free_before - 20);
+    EXPECT_EQ(hash.get("key"), "a-much-longer-value");
+}
+
+TEST(SzHashGrowth, TheTwentyFifthPairRebuildsWith119Buckets) {
+    Hash hash;
+    std::map<std::string, std::string> want;
+    for (int i = 0; i < 24; ++i) {
+        want["k" + std::to_string(i)] = "v" + std::to_string(i);
+        ASSERT_GE(hash.set("k" + std::to_string(i), "v" + std::to_string(i)), 0);
+    }
+    EXPECT_EQ(hash->nBucket, 31);
+    SzHash *before = hash.h;
+    const int used = hash->cbData - hash->cbFree;
+    ASSERT_GE(hash.set("k24", "v24"), 0);
+    want["k24"] = "v24";
+    EXPECT_NE(hash.h, before);
+    EXPECT_EQ(hash->nBucket, 119);
+    EXPECT_EQ(hash->cbData, 512) << "the data area had the room";
+    EXPECT_EQ(hash->cbFree, 512 - used - 8);
+    EXPECT_EQ(hash->nPair, 25);
+    for (const auto &[k, v] : want)
+        EXPECT_EQ(hash.get(k), v) << k;
+    // The bucket counts run 31, 119, 471, 1879.
+    for (int i = 25; hash->nBucket == 119 || hash->nBucket == 471; ++i)
+        ASSERT_GE(hash.set("k" + std::to_string(i), "v"), 0);
+    EXPECT_EQ(hash->nBucket, 1879);
+    EXPECT_EQ(hash->nPair, 355) << "354 pairs fit in 471 buckets";
+}
+
+TEST(SzHashGrowth, AFullDataAreaGrowsByTheFreeBucketsAtTheAveragePairSize) {
+    Hash hash;
+    ASSERT_GE(hash.set("k", std::string(505, 'v')), 0); // leaves 4 bytes
+    ASSERT_EQ(hash->cbFree, 4);
+    SzHash *before = hash.h;
+    ASSERT_GE(hash.set("a", "b"), 0); // needs exactly 4
+    EXPECT_NE(hash.h, before) << "rebuilt before the pair is stored";
+    EXPECT_EQ(hash->nBucket, 31);
+    EXPECT_EQ(hash->cbData, 512 + 30 * 512 + 4);
+    EXPECT_EQ(hash->cbFree, hash->cbData - 508 - 4);
+
+    Hash roomy;
+    ASSERT_GE(roomy.set("k", std::string(504, 'v')), 0); // leaves 5 bytes
+    before = roomy.h;
+    ASSERT_GE(roomy.set("a", "b"), 0);
+    EXPECT_EQ(roomy.h, before);
+    EXPECT_EQ(roomy->cbFree, 1);
+
+    // An empty hash averages by the bytes needed; a longer value grows too.
+    Hash big;
+    const std::string huge(1000, 'h');
+    ASSERT_GE(big.set("x", huge), 0);
+    EXPECT_EQ(big->cbData, 512 + 31 * 1003 + 1003);
+    EXPECT_EQ(big.get("x"), huge);
+}
+
+TEST(SzHashRemove, LeavesADeletedBucketThatProbesPassOver) {
+    auto [a, b] = colliding(31);
+    Hash hash;
+    const int ba = hash.set(a, "A");
+    const int bb = hash.set(b, "B");
+    EXPECT_EQ(bb, (ba + 1) % 31) << "the next free bucket after the home bucket";
+    const int free_before = hash->cbFree;
+    char *value = VLIBCSzHashRemoveKey(hash.h, a.c_str());
+    ASSERT_NE(value, nullptr);
+    EXPECT_STREQ(value, "A");
+    EXPECT_EQ(hash->rgBucket[ba].pszKey, nullptr);
+    EXPECT_EQ(hash->rgBucket[ba].pszValue, value) << "deleted, not empty";
+    EXPECT_EQ(hash->nPair, 1);
+    EXPECT_EQ(hash->cbFree, free_before);
+    EXPECT_EQ(hash.get(a), std::nullopt);
+    EXPECT_EQ(hash.get(b), "B") << "found past the deleted bucket";
+    EXPECT_EQ(VLIBCSzHashRemoveKey(hash.h, a.c_str()), nullptr);
+
+    // Stored again, A skips its deleted home bucket.
+    const int again = hash.set(a, "A2");
+    EXPECT_EQ(again, (ba + 2) % 31);
+    EXPECT_EQ(enum_keys(hash.h), (std::vector<std::string>{b, a}));
+}
+
+TEST(SzHashRemoveAll, DeletesEveryPairAndReusesTheDataArea) {
+    Hash hash;
+    for (int i = 0; i < 10; ++i)
+        hash.set("k" + std::to_string(i), "v");
+    SzHash *before = hash.h;
+    VLIBCHashRemoveAll(hash.h);
+    EXPECT_EQ(hash.h, before);
+    EXPECT_EQ(hash->nPair, 0);
+    EXPECT_EQ(hash->cbFree, hash->cbData);
+    EXPECT_EQ(hash->pNextFree, data_start(hash.h));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(hash.get("k" + std::to_string(i)), std::nullopt);
+    int deleted = 0;
+    for (int i = 0; i < hash->nBucket; ++i)
+        deleted += !hash->rgBucket[i].pszKey && hash->rgBucket[i].pszValue;
+    EXPECT_EQ(deleted, 10);
+    const int b = hash.set("new", "pair");
+    EXPECT_EQ(hash->rgBucket[b].pszKey, data_start(hash.h));
+    VLIBCHashRemoveAll(nullptr);
+}
+
+TEST(SzHashEnumKey, CountsAndPushesInBucketOrder) {
+    Hash hash;
+    set_sentinel_error();
+    EXPECT_EQ(VLIBCSzHashEnumKey(hash.h, nullptr), 0);
+    for (const char *k : {"abcd", "a", "abcde", "abc"}) // buckets 5, 2, 9, 29
+        hash.set(k, "v");
+    EXPECT_EQ(VLIBCSzHashEnumKey(hash.h, nullptr), 4);
+    SzList *l = VLIBCSzListAlloc(0);
+    ASSERT_EQ(VLIBCSzListPush(&l, "already"), 0);
+    EXPECT_EQ(VLIBCSzHashEnumKey(hash.h, &l), 4);
+    ASSERT_EQ(l->nItem, 5);
+    EXPECT_STREQ(l->pszItem[1], "a");
+    EXPECT_STREQ(l->pszItem[2], "abcd");
+    EXPECT_STREQ(l->pszItem[3], "abcde");
+    EXPECT_STREQ(l->pszItem[4], "abc");
+    VLIBCSzListFree(l);
+    EXPECT_EQ(VLIBCErrGet(), 0x7700);
+
+    SzList *none = nullptr;
+    EXPECT_EQ(VLIBCSzHashEnumKey(hash.h, &none), -1) << "the push fails";
+    EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+}
+
+TEST(SzHashArguments, NullsGiveFailureValuesAndOnlyPairNumSetsAnError) {
+    Hash hash;
+    hash.set("k", "v");
+    SzHash *null_hash = nullptr;
+    const struct {
+        const char *what;
+        std::function<long()> call;
+        long result;
+    } quiet[] = {
+        {"set null handle", [&] { return long{VLIBCSzHashSetValue(nullptr, "k", "v")}; }, -1},
+        {"set null hash", [&] { return long{VLIBCSzHashSetValue(&null_hash, "k", "v")}; }, -1},
+        {"set null key", [&] { return long{VLIBCSzHashSetValue(hash.p(), nullptr, "v")}; }, -1},
+        {"set null value", [&] { return long{VLIBCSzHashSetValue(hash.p(), "k", nullptr)}; }, -1},
+        {"get null hash", [&] { return VLIBCSzHashGetValue(nullptr, "k") ? 1L : 0L; }, 0},
+        {"get null key", [&] { return VLIBCSzHashGetValue(hash.h, nullptr) ? 1L : 0L; }, 0},
+        {"get absent", [&] { return VLIBCSzHashGetValue(hash.h, "zz") ? 1L : 0L; }, 0},
+        {"remove null hash", [&] { return VLIBCSzHashRemoveKey(nullptr, "k") ? 1L : 0L; }, 0},
+        {"remove null key", [&] { return VLIBCSzHashRemoveKey(hash.h, nullptr) ? 1L : 0L; }, 0},
+        {"enum null hash", [&] { return long{VLIBCSzHashEnumKey(nullptr, nullptr)}; }, -1},
+        {"length null hash", [&] { return long{VLIBCSzHashGetLength(nullptr)}; }, -1},
+        {"look up null key", [&] { return long{VLIBCGetLookDict(hash.h, nullptr)}; }, -1},
+        {"place null key", [&] { return long{VLIBCSetLookDict(hash.h, nullptr)}; }, -1},
+    };
+    for (const auto &c : quiet) {
+        set_sentinel_error();
+        EXPECT_EQ(c.call(), c.result) << c.what;
+        EXPECT_EQ(VLIBCErrGet(), 0x7700) << c.what;
+    }
+    EXPECT_EQ(hash.get("k"), "v");
+    EXPECT_EQ(VLIBCSzHashGetLength(hash.h), 1);
+    EXPECT_EQ(VLIBCSzHashPairNum(hash.h), 1);
+    set_sentinel_error();
+    EXPECT_EQ(VLIBCSzHashPairNum(nullptr), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+    EXPECT_STREQ(VLIBCErrorGetFile(), "hash_pair_num");
+}
+
+TEST(SzHashAliasing, KeysAndValuesReadFromTheHashMayBeStoredAcrossRebuilds) {
+    Hash hash;
+    hash.set("seed", std::string(300, 's'));
+    // Every call may rebuild the hash and free the block its arguments lie in.
+    for (int i = 0; i < 60; ++i) {
+        const std::string k = "copy" + std::to_string(i);
+        ASSERT_GE(VLIBCSzHashSetValue(hash.p(), k.c_str(), VLIBCSzHashGetValue(hash.h, "seed")), 0);
+    }
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(hash.get("copy" + std::to_string(i)), std::string(300, 's'));
+    // A key taken from a bucket, given a longer value.
+    const int b = VLIBCGetLookDict(hash.h, "copy7");
+    ASSERT_GE(
+        VLIBCSzHashSetValue(hash.p(), hash->rgBucket[b].pszKey, std::string(5000, 'L').c_str()), 0);
+    EXPECT_EQ(hash.get("copy7"), std::string(5000, 'L'));
+}
+
+TEST(SzHashReliability, FailedRebuildLeavesTheHashIntact) {
+    Hash hash;
+    for (int i = 0; i < 24; ++i)
+        hash.set("k" + std::to_string(i), "v" + std::to_string(i));
+    SzHash *before = hash.h;
+    const std::string old(reinterpret_cast<char *>(hash.h),
+                          kHeader + 31 * sizeof(SzHashBucket) + 512);
+    {
+        vexotest::FailAlloc fail(1);
+        set_sentinel_error();
+        EXPECT_EQ(hash.set("k24", "v24"), -1);
+        EXPECT_TRUE(fail.fired());
+    }
+    EXPECT_EQ(VLIBCErrGet(), ERR_OUT_OF_MEMORY);
+    EXPECT_STREQ(VLIBCErrorGetFile(), "hash_allocator");
+    EXPECT_EQ(hash.h, before);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(hash.h), old.size()), old)
+        << "not a byte changed";
+    EXPECT_EQ(hash.get("k24"), std::nullopt);
+
+    // The same for a value that outgrows the data area.
+    const std::string longer(600, 'x');
+    {
+        vexotest::FailAlloc fail(1);
+        EXPECT_EQ(VLIBCSzHashSetValue(hash.p(), "k3", longer.c_str()), -1);
+    }
+    EXPECT_EQ(hash.get("k3"), "v3");
+    {
+        vexotest::FailAlloc fail(1);
+        EXPECT_EQ(VLIBCSzHashAlloc(0), nullptr);
+    }
+    EXPECT_EQ(VLIBCErrGet(), ERR_OUT_OF_MEMORY);
+    ASSERT_GE(hash.set("k24", "v24"), 0);
+    EXPECT_EQ(hash->nBucket, 119);
+}
+
+// ---- model-based random sequences -------------------------------------------
+
+// An independent simulation of the hash: the same buckets, probing and growth
+// rule, written plainly, so that the bucket order (and so the order of files
+// written from a hash) is checked after every step.
+struct ModelHash {
+    struct Bucket {
+        std::optional<std::string> key, value; // deleted: no key, a value
+    };
+    std::vector<Bucket> b = std::vector<Bucket>(31);
+    int cbData = 512, used = 0, nPair = 0;
+
+    static unsigned code(const std::string &s, size_t n) {
+        std::uint32_t sum = 0;
+        for (size_t i = 0; i < s.size(); i += 4) {
+            std::uint32_t g = 0;
+            for (size_t j = 0; j < 4; ++j)
+                g = g << 8 | (i + j < s.size() ? static_cast<unsigned char>(s[i + j]) : 0u);
+            sum += g;
+        }
+        return sum % n;
+    }
+    int get(const std::string &k) const {
+        const size_t n = b.size(), h = code(k, n);
+        for (size_t i = 0; i < n; ++i) {
+            const Bucket &x = b[(h + i) % n];
+            if (!x.key && !x.value)
+                return -1;
+            if (x.key == k)
+                return static_cast<int>((h + i) % n);
+        }
+        return -1;
+    }
+    int place(const std::string &k) const {
+        const size_t n = b.size(), h = code(k, n);
+        if ((!b[h].key && !b[h].value) || b[h].key == k)
+            return static_cast<int>(h);
+        int first = -1;
+        for (size_t i = 1; i < n; ++i) {
+            const size_t at = (h + i) % n;
+            if (b[at].key == k)
+                return static_cast<int>(at);
+            if (!b[at].key && first < 0)
+                first = static_cast<int>(at);
+            if (!b[at].key && !b[at].value)
+                return first;
+        }
+        return first;
+    }
+    void make_room(long needed) {
+        const int n = static_cast<int>(b.size());
+        const bool grow = static_cast<float>(n - nPair) / static_cast<float>(n) < 0.25f;
+        const int buckets = grow ? 4 * n - 5 : n;
+        int size = cbData;
+        if (cbData - used <= needed) {
+            const long avg = nPair ? static_cast<long>(static_cast<float>(cbData) / nPair) : needed;
+            size = static_cast<int>(cbData + (n - nPair) * avg + needed);
+        } else if (!grow) {
+            return;
+        }
+        std::vector<Bucket> old = std::move(b);
+        b.assign(static_cast<size_t>(buckets), Bucket{});
+        cbData = size;
+        used = 0;
+        for (const Bucket &x : old)
+            if (x.key) {
+                b[static_cast<size_t>(place(*x.key))] = x;
+                used += static_cast<int>(x.key->size() + x.value->size() + 2);
+            }
+    }
+    int set(const std::string &k, const std::string &v) {
+        int at = place(k);
+        if (b[static_cast<size_t>(at)].key) {
+            if (v.size() <= b[static_cast<size_t>(at)].value->size()) {
+                b[static_cast<size_t>(at)].value = v;
+                return at;
+            }
+            make_room(static_cast<long>(v.size()) + 1);
+            at = place(k);
+            used += static_cast<int>(v.size()) + 1;
+        } else {
+            make_room(static_cast<long>(k.size() + v.size()) + 2);
+            at = place(k);
+            used += static_cast<int>(k.size() + v.size()) + 2;
+            ++nPair;
+            b[static_cast<size_t>(at)].key = k;
+        }
+        b[static_cast<size_t>(at)].value = v;
+        return at;
+    }
+};
+
+void expect_same(const SzHash *h, const ModelHash &m, int step) {
+    ASSERT_EQ(h->nBucket, static_cast<int>(m.b.size())) << "step " << step;
+    ASSERT_EQ(h->nPair, m.nPair) << "step " << step;
+    ASSERT_EQ(h->cbData, m.cbData) << "step " << step;
+    ASSERT_EQ(h->cbFree, m.cbData - m.used) << "step " << step;
+    for (int i = 0; i < h->nBucket; ++i) {
+        const SzHashBucket &x = h->rgBucket[i];
+        const ModelHash::Bucket &y = m.b[static_cast<size_t>(i)];
+        ASSERT_EQ(x.pszKey != nullptr, y.key.has_value()) << "step " << step << " bucket " << i;
+        ASSERT_EQ(x.pszValue != nullptr, y.value.has_value()) << "step " << step << " bucket " << i;
+        if (y.key) {
+            ASSERT_EQ(std::string(x.pszKey), *y.key) << "step " << step << " bucket " << i;
+            ASSERT_EQ(std::string(x.pszValue), *y.value) << "step " << step << " bucket " << i;
+        }
+    }
+}
+
+void run_model(unsigned seed, int steps, int key_space) {
+    std::mt19937 rng(seed);
+    Hash hash;
+    ModelHash m;
+    for (int step = 0; step < steps; ++step) {
+        const std::string k = (rng() % 2 ? "key_" : "share") + std::to_string(rng() % key_space);
+        std::string v(rng() % 3 ? rng() % 12 : rng() % 200, 'v');
+        switch (rng() % 10) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            ASSERT_EQ(hash.set(k, v), m.set(k, v)) << "step " << step;
+            break;
+        case 4:
+        case 5: {
+            const int at = m.get(k);
+            ASSERT_EQ(hash.get(k), at < 0 ? std::nullopt : m.b[static_cast<size_t>(at)].value)
+                << "step " << step;
+            break;
+        }
+        case 6:
+        case 7: {
+            const char *got = VLIBCSzHashRemoveKey(hash.h, k.c_str());
+            const int at = m.get(k);
+            ASSERT_EQ(got != nullptr, at >= 0) << "step " << step;
+            if (at >= 0) {
+                ASSERT_EQ(std::string(got), *m.b[static_cast<size_t>(at)].value);
+                m.b[static_cast<size_t>(at)].key.reset();
+                --m.nPair;
+            }
+            break;
+        }
+        case 8: {
+            std::vector<std::string> want;
+            for (const auto &x : m.b)
+                if (x.key)
+                    want.push_back(*x.key);
+            ASSERT_EQ(enum_keys(hash.h), want) << "step " << step;
+            break;
+        }
+        case 9:
+            if (rng() % 10 == 0) {
+                VLIBCHashRemoveAll(hash.h);
+                for (auto &x : m.b)
+                    x.key.reset();
+                m.nPair = 0;
+                m.used = 0;
+            }
+            break;
+        }
+        expect_same(hash.h, m, step);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+TEST(SzHashReliability, RandomOperationsMatchASimulationOfTheBuckets) {
+    run_model(1, 4000, 40);   // stays small: many deletions and reuses
+    run_model(2, 4000, 400);  // grows through several rebuilds
+    run_model(3, 2000, 5000); // mostly fresh keys
+}
+
+} // namespace
