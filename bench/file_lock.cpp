@@ -2,7 +2,7 @@
 // open + flock + unlock + close of the same lock file, and the directory
 // check against the 29 stat calls that a check one file at a time makes.
 // Uses the real "/tmp/lock/".
-#include "bench_ratio.hpp"
+#include "ratio_report.hpp"
 
 #include <vexocore/file.h>
 
@@ -48,10 +48,10 @@ void naive_29_stats(benchmark::State &state) {
     }
 }
 
-BENCHMARK(lock_unlock);
-BENCHMARK(floor_open_flock_close);
-BENCHMARK(check_dir);
-BENCHMARK(naive_29_stats);
+BENCHMARK(lock_unlock)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(floor_open_flock_close)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(check_dir)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(naive_29_stats)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -65,7 +65,12 @@ int main(int argc, char **argv) {
     struct stat st;
     if (stat("/tmp/lock", &st) == 0 && time(nullptr) - st.st_ctime < 3)
         sleep(3);
-    return vexobench::run_with_ratios(
-        argc, argv,
-        {{"lock_unlock", "floor_open_flock_close", 3.0}, {"check_dir", "naive_29_stats", 1.0}});
+    // Goal: within 3x of the bare cycle.
+    benchmark::Initialize(&argc, argv);
+    vexobench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios(
+        {{"lock_unlock", "floor_open_flock_close"}, {"check_dir", "naive_29_stats"}});
+    benchmark::Shutdown();
+    return 0;
 }

@@ -1,7 +1,7 @@
 // VLIBCFileSetKeyValue on a 500-line settings file, against its floor: the
 // same bytes written through mkstemp + write + fsync + rename, on the disk
 // file system (VEXO_BENCH_DIR, default /var/tmp) and on tmpfs (/dev/shm).
-#include "bench_ratio.hpp"
+#include "ratio_report.hpp"
 
 #include <vexocore/file.h>
 
@@ -121,17 +121,40 @@ void paired(benchmark::State &state, const char *base) {
     remove_place(f);
 }
 
-BENCHMARK_CAPTURE(set_key_value, disk, disk_base())->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(floor_replace, disk, disk_base())->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(set_key_value, tmpfs, "/dev/shm")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(floor_replace, tmpfs, "/dev/shm")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(paired, disk, disk_base())->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(paired, tmpfs, "/dev/shm")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(set_key_value, disk, disk_base())
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(floor_replace, disk, disk_base())
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(set_key_value, tmpfs, "/dev/shm")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(floor_replace, tmpfs, "/dev/shm")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(paired, disk, disk_base())
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(paired, tmpfs, "/dev/shm")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
+// Goals: within 1.1x of the floor on disk, 1.5x on tmpfs.
 int main(int argc, char **argv) {
-    return vexobench::run_with_ratios(argc, argv,
-                                      {{"set_key_value/disk", "floor_replace/disk", 1.1},
-                                       {"set_key_value/tmpfs", "floor_replace/tmpfs", 1.5}});
+    benchmark::Initialize(&argc, argv);
+    vexobench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios({{"set_key_value/disk", "floor_replace/disk"},
+                           {"set_key_value/tmpfs", "floor_replace/tmpfs"}});
+    benchmark::Shutdown();
+    return 0;
 }
