@@ -1,7 +1,6 @@
 #include "file/file_lock_impl.hpp"
 #include "internal/vlibc.hpp"
 
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -19,12 +18,6 @@ constexpr int kRows = 28;
 // Largest record getdents64 can return (a name of NAME_MAX bytes): with at
 // least this much room left in the buffer the listing is complete.
 constexpr std::size_t kMaxDirent = (offsetof(struct dirent64, d_name) + NAME_MAX + 1 + 7) & ~7ul;
-
-std::size_t slot_of(const char *name, std::size_t len) {
-    return (len * 7 + static_cast<unsigned char>(name[5]) * 3 +
-            static_cast<unsigned char>(name[len - 1])) &
-           63;
-}
 
 // Opens the lock directory without following a link in its place.
 vlibc::UniqueFd open_dir() {
@@ -49,33 +42,13 @@ vlibc::UniqueFd make_dir() {
     return dir;
 }
 
-// The row of a lock-file name: a table of 64 buckets keyed by the name's
-// length and two of its bytes (no bucket holds more than three of the 28
-// names), built on first use, so that a directory entry costs a comparison
-// or two instead of one per row.
+// The row of a lock-file name, or -1 for any other entry.
 int row_of(const char *name) {
-    struct Slot {
-        const char *name = nullptr;
-        int row = -1;
-    };
-    static const auto table = [] {
-        std::array<std::array<Slot, 4>, 64> t{};
-        for (int i = 0; i < kRows; ++i) {
-            const char *n = vlibc::lock::row_name(rgslckList[i]);
-            for (Slot &s : t[slot_of(n, std::strlen(n))])
-                if (!s.name) {
-                    s = {n, i};
-                    break;
-                }
-        }
-        return t;
-    }();
-    std::size_t len = std::strlen(name);
-    if (len < 6 || std::memcmp(name, "lock_", 5) != 0)
+    if (std::strncmp(name, "lock_", 5) != 0)
         return -1;
-    for (const Slot &s : table[slot_of(name, len)])
-        if (s.name && !std::strcmp(s.name, name))
-            return s.row;
+    for (int i = 0; i < kRows; ++i)
+        if (!std::strcmp(vlibc::lock::row_name(rgslckList[i]), name))
+            return i;
     return -1;
 }
 
