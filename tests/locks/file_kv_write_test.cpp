@@ -43,6 +43,9 @@ struct SetCase {
     std::string after;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SetCase &c, std::ostream *os) { *os << c.id; }
+
 class KvSet : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(KvSet, RewritesAsExpected) {
