@@ -30,7 +30,7 @@ TEST(CliKv, SetRmAppendAndTheirStatuses) {
 
     std::string err;
     EXPECT_EQ(run_shell(cli("set " + shell_quote(dir.path()) + " k v 2>&1"), &err), 2);
-    EXPECT_EQ(err, "vexocore: set: ERR_OPEN_FAILED (0x0900)\n");
+    EXPECT_EQ(err, "vexocore: " + dir.path() + ": ERR_OPEN_FAILED (0x0900)\n");
     // Formats other than two plain %s never reach printf.
     for (const char *bad : {"%s=%n\n", "%s", "%s=%s=%s", "%d=%s", "%s=%10s"})
         EXPECT_EQ(run_shell(cli("set " + q + " k v --format " + shell_quote(bad) + " 2>/dev/null")),

@@ -180,7 +180,7 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
             std::vector<std::string> left = entries(dir.path());
             if (std::strcmp(err, "kill")) {
                 EXPECT_EQ(status, 2) << what;
-                EXPECT_EQ(out, "vexocore: set: " + code_text(p.code) + "\n") << what;
+                EXPECT_EQ(out, "vexocore: " + target + ": " + code_text(p.code) + "\n") << what;
                 EXPECT_EQ(left.size(), 1u) << what << ": temporary file left";
             } else {
                 EXPECT_EQ(status, 128 + SIGKILL) << what;
@@ -215,7 +215,7 @@ TEST_F(KvWriteReliability, RemoveKeyLeavesTheCopyAfterFailedCommit) {
                                 " " + rm + " 2>&1",
                             &out),
                   2);
-        EXPECT_EQ(out, "vexocore: rm: " + code_text(p.code) + "\n");
+        EXPECT_EQ(out, "vexocore: " + target + ": " + code_text(p.code) + "\n");
         expect_same(before, snap(target), p.what);
         std::vector<std::string> left = entries(dir.path());
         ASSERT_EQ(left.size(), 2u) << p.what;
@@ -254,7 +254,7 @@ TEST_F(KvWriteReliability, AppendKeyReadErrorAppendsNothing) {
                             std::to_string(nth) + " " + append + " 2>&1",
                         &out),
               2);
-    EXPECT_EQ(out, "vexocore: append: " + code_text(ERR_READ_FAILED) + "\n");
+    EXPECT_EQ(out, "vexocore: " + target + ": " + code_text(ERR_READ_FAILED) + "\n");
     expect_same(before, snap(target), "append read error");
 }
 

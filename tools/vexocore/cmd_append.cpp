@@ -4,48 +4,20 @@
 #include <vexocore/error.h>
 #include <vexocore/file.h>
 
-#include <cstdio>
-#include <cstring>
-
 namespace {
 
 const char kUsage[] = "usage: vexocore append FILE KEY VALUE [--lock NAME]... [--timeout S]";
 
 int main_append(int argc, char **argv) {
     const char *pos[3] = {};
-    int npos = 0;
     vexocli::LockOptions locks;
-    bool options = true; // until "--": what follows is FILE KEY VALUE as given
-    for (int i = 1; i < argc; ++i) {
-        int status = 0;
-        if (options && !std::strcmp(argv[i], "--")) {
-            options = false;
-            continue;
-        }
-        if (!options) {
-            if (npos == 3)
-                return vexocli::usage_error(kUsage);
-            pos[npos++] = argv[i];
-            continue;
-        }
-        if (vexocli::is_help(argv[i])) {
-            std::printf(
-                "%s\nAppends KEY=VALUE unless KEY is there already (then exits 1).  --lock\n"
-                "takes the named lock around the write.\n",
-                kUsage);
-            return vexocli::kExitOk;
-        }
-        if (locks.parse(argc, argv, &i, &status)) {
-            if (status)
-                return status;
-        } else if (npos < 3) {
-            pos[npos++] = argv[i];
-        } else {
-            return vexocli::usage_error(kUsage);
-        }
-    }
-    if (npos != 3)
-        return vexocli::usage_error(kUsage);
+    int status = vexocli::parse_args(
+        argc, argv, pos, 3, kUsage,
+        "Appends KEY=VALUE unless KEY is there already (then exits 1).  --lock\n"
+        "takes the named lock around the write.\n",
+        [&](int &i) { return locks.option(argc, argv, i); });
+    if (status >= 0)
+        return status;
     if (!locks.take())
         return vexocli::kExitFailed;
     int r = VLIBCFileAppendKey(pos[0], pos[1], pos[2], nullptr);
@@ -54,7 +26,7 @@ int main_append(int argc, char **argv) {
         return vexocli::kExitOk;
     if (r == 0 && VLIBCErrGet() == ERR_KEY_EXISTS)
         return vexocli::kExitNo;
-    return vexocli::fail("append");
+    return vexocli::fail(pos[0]);
 }
 
 const vexocli::Command

@@ -4,48 +4,20 @@
 #include <vexocore/error.h>
 #include <vexocore/file.h>
 
-#include <cstdio>
-#include <cstring>
-
 namespace {
 
 const char kUsage[] = "usage: vexocore rm FILE KEY [--lock NAME]... [--timeout S]";
 
 int main_rm(int argc, char **argv) {
     const char *pos[2] = {};
-    int npos = 0;
     vexocli::LockOptions locks;
-    bool options = true; // until "--": what follows is FILE KEY VALUE as given
-    for (int i = 1; i < argc; ++i) {
-        int status = 0;
-        if (options && !std::strcmp(argv[i], "--")) {
-            options = false;
-            continue;
-        }
-        if (!options) {
-            if (npos == 2)
-                return vexocli::usage_error(kUsage);
-            pos[npos++] = argv[i];
-            continue;
-        }
-        if (vexocli::is_help(argv[i])) {
-            std::printf(
-                "%s\nRemoves every line of KEY; exits 1 when there was none.  --lock takes\n"
-                "the named lock around the write.\n",
-                kUsage);
-            return vexocli::kExitOk;
-        }
-        if (locks.parse(argc, argv, &i, &status)) {
-            if (status)
-                return status;
-        } else if (npos < 2) {
-            pos[npos++] = argv[i];
-        } else {
-            return vexocli::usage_error(kUsage);
-        }
-    }
-    if (npos != 2)
-        return vexocli::usage_error(kUsage);
+    int status = vexocli::parse_args(
+        argc, argv, pos, 2, kUsage,
+        "Removes every line of KEY; exits 1 when there was none.  --lock takes\n"
+        "the named lock around the write.\n",
+        [&](int &i) { return locks.option(argc, argv, i); });
+    if (status >= 0)
+        return status;
     if (!locks.take())
         return vexocli::kExitFailed;
     int r = VLIBCFileRemoveKey(pos[0], pos[1]);
@@ -54,7 +26,7 @@ int main_rm(int argc, char **argv) {
         return vexocli::kExitOk;
     if (r == 0 && VLIBCErrGet() == ERR_KEY_NOT_FOUND)
         return vexocli::kExitNo;
-    return vexocli::fail("rm");
+    return vexocli::fail(pos[0]);
 }
 
 const vexocli::Command cmd("rm", "rm FILE KEY [--lock NAME]... [--timeout S]  remove a key",

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -34,56 +33,34 @@ const char kUsage[] =
 
 int main_set(int argc, char **argv) {
     const char *pos[3] = {};
-    int npos = 0;
     const char *format = nullptr;
     vexocli::LockOptions locks;
-    bool options = true; // until "--": what follows is FILE KEY VALUE as given
-    for (int i = 1; i < argc; ++i) {
-        int status = 0;
-        if (options && !std::strcmp(argv[i], "--")) {
-            options = false;
-            continue;
-        }
-        if (!options) {
-            if (npos == 3)
-                return vexocli::usage_error(kUsage);
-            pos[npos++] = argv[i];
-            continue;
-        }
-        if (vexocli::is_help(argv[i])) {
-            std::puts(
-                "usage: vexocore set FILE KEY VALUE [--format FMT | --quoted] [--lock NAME]... "
-                "[--timeout S]\n"
-                "Sets KEY to VALUE, replacing its line or appending one.  FMT is the line\n"
-                "format, two %s for key and value (default \"%s=%s\\n\"); --quoted writes\n"
-                "KEY=\"VALUE\".  --lock takes the named lock (vexoinfo, pw, ...) around the\n"
-                "write, waiting at most S seconds when --timeout is given.");
-            return vexocli::kExitOk;
-        }
-        if (locks.parse(argc, argv, &i, &status)) {
-            if (status)
-                return status;
-        } else if (!std::strcmp(argv[i], "--quoted")) {
-            format = "%s=\"%s\"\n";
-        } else if (!std::strcmp(argv[i], "--format") && i + 1 < argc) {
-            format = argv[++i];
-            if (!format_is_safe(format))
-                return vexocli::usage_error(
-                    "--format needs exactly two %s and no other conversion");
-        } else if (npos < 3) {
-            pos[npos++] = argv[i];
-        } else {
-            return vexocli::usage_error(
-                "usage: vexocore set FILE KEY VALUE [--format FMT | --quoted] "
-                "[--lock NAME]... [--timeout S]");
-        }
-    }
-    if (npos != 3)
-        return vexocli::usage_error("set needs FILE KEY VALUE");
+    int status = vexocli::parse_args(
+        argc, argv, pos, 3, kUsage,
+        "Sets KEY to VALUE, replacing its line or appending one.  FMT is the line\n"
+        "format, two %s for key and value (default \"%s=%s\\n\"); --quoted writes\n"
+        "KEY=\"VALUE\".  --lock takes the named lock (vexoinfo, pw, ...) around the\n"
+        "write, waiting at most S seconds when --timeout is given.\n",
+        [&](int &i) {
+            if (!std::strcmp(argv[i], "--quoted")) {
+                format = "%s=\"%s\"\n";
+                return int{vexocli::kOptionTaken};
+            }
+            if (!std::strcmp(argv[i], "--format") && i + 1 < argc) {
+                format = argv[++i];
+                if (!format_is_safe(format))
+                    return vexocli::usage_error(
+                        "--format needs exactly two %s and no other conversion");
+                return int{vexocli::kOptionTaken};
+            }
+            return locks.option(argc, argv, i);
+        });
+    if (status >= 0)
+        return status;
     if (!locks.take())
         return vexocli::kExitFailed;
     int r = VLIBCFileSetKeyValue(pos[0], pos[1], pos[2], format);
-    int status = r == 1 ? vexocli::kExitOk : vexocli::fail("set");
+    status = r == 1 ? vexocli::kExitOk : vexocli::fail(pos[0]);
     locks.release();
     return status;
 }

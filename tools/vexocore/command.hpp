@@ -3,6 +3,7 @@
 // is adding a file.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace vexocli {
@@ -32,5 +33,17 @@ int usage_error(std::string_view message);
 
 // True when arg is "-h" or "--help".
 bool is_help(const char *arg);
+
+// What an option handler of parse_args returns besides an exit status.
+enum OptionResult : int { kNotAnOption = -1, kOptionTaken = -2 };
+
+// Splits a command's arguments (argv[0] is the command) into exactly `want`
+// positional arguments, stored in pos, and options.  Each argument before
+// "--" goes to option(i) first, which may consume values by advancing i and
+// returns kOptionTaken, kNotAnOption (a positional argument) or an exit
+// status to stop with.  "-h"/"--help" prints usage and help.  Returns -1 to go
+// on, or the exit status to return.
+int parse_args(int argc, char **argv, const char **pos, int want, const char *usage,
+               const char *help, const std::function<int(int &i)> &option);
 
 } // namespace vexocli

@@ -33,30 +33,26 @@ std::optional<int> parse_timeout(const char *text) {
     return static_cast<int>(v);
 }
 
-bool LockOptions::parse(int argc, char **argv, int *i, int *status) {
-    const char *opt = argv[*i];
+int LockOptions::option(int argc, char **argv, int &i) {
+    const char *opt = argv[i];
     bool is_lock = !std::strcmp(opt, "--lock"), is_timeout = !std::strcmp(opt, "--timeout");
     if (!is_lock && !is_timeout)
-        return false;
-    if (*i + 1 >= argc) {
-        *status = usage_error(std::string(opt) + " needs a value");
-        return true;
-    }
-    const char *value = argv[++*i];
+        return kNotAnOption;
+    if (i + 1 >= argc)
+        return usage_error(std::string(opt) + " needs a value");
+    const char *value = argv[++i];
     if (is_lock) {
         std::optional<uint32_t> bit = lock_bit(value);
         if (!bit)
-            *status = usage_error(std::string("unknown lock '") + value + "'");
-        else
-            bits |= *bit;
+            return usage_error(std::string("unknown lock '") + value + "'");
+        bits |= *bit;
     } else {
         std::optional<int> t = parse_timeout(value);
         if (!t)
-            *status = usage_error(std::string("bad timeout '") + value + "'");
-        else
-            timeout = *t;
+            return usage_error(std::string("bad timeout '") + value + "'");
+        timeout = *t;
     }
-    return true;
+    return kOptionTaken;
 }
 
 bool LockOptions::take() const {

@@ -18,10 +18,9 @@ struct LockOptions {
     uint32_t bits = 0;
     int timeout = -1; // -1: wait as long as it takes
 
-    // Consumes argv[*i] (and its value) when it is one of these options and
-    // returns true; on a bad value prints why and sets *status to the exit
-    // status.
-    bool parse(int argc, char **argv, int *i, int *status);
+    // The option handler of parse_args for --lock NAME and --timeout S:
+    // kOptionTaken, kNotAnOption, or the exit status of a bad value.
+    int option(int argc, char **argv, int &i);
 
     // Takes the locks exclusively (nothing to do without --lock); prints the
     // failure and returns false when they cannot be had.

@@ -50,6 +50,33 @@ bool is_help(const char *arg) {
     return !std::strcmp(arg, "-h") || !std::strcmp(arg, "--help");
 }
 
+int parse_args(int argc, char **argv, const char **pos, int want, const char *usage,
+               const char *help, const std::function<int(int &i)> &option) {
+    int npos = 0;
+    bool options = true; // until "--": what follows is taken as given
+    for (int i = 1; i < argc; ++i) {
+        if (options && !std::strcmp(argv[i], "--")) {
+            options = false;
+            continue;
+        }
+        if (options && is_help(argv[i])) {
+            std::printf("%s\n%s", usage, help);
+            return kExitOk;
+        }
+        if (options) {
+            int r = option(i);
+            if (r == kOptionTaken)
+                continue;
+            if (r != kNotAnOption)
+                return r;
+        }
+        if (npos == want)
+            return usage_error(usage);
+        pos[npos++] = argv[i];
+    }
+    return npos == want ? -1 : usage_error(usage);
+}
+
 } // namespace vexocli
 
 int main(int argc, char **argv) {
