@@ -110,9 +110,14 @@ void find_list(benchmark::State &st, const std::vector<std::string> &strings) {
     for (auto _ : st)
         for (const auto &s : p)
             benchmark::DoNotOptimize(VLIBCSzListFind(l, s.c_str()));
-    for (const auto &s : p)
-        if (VLIBCSzListFind(l, s.c_str()) < 0)
-            st.SkipWithError("a string was not found");
+    // Every probe is in the list, the empty string is not.
+    for (const auto &s : p) {
+        const int r = VLIBCSzListFind(l, s.c_str());
+        if (r < 0 || std::strcmp(l->pszItem[r], s.c_str()) != 0)
+            st.SkipWithError("a lookup found no equal item");
+    }
+    if (VLIBCSzListFind(l, "") != -1)
+        st.SkipWithError("the empty string was found");
     st.SetItemsProcessed(st.iterations() * static_cast<long>(p.size()));
     VLIBCSzListFree(l);
 }

@@ -3,15 +3,38 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
+
+// Plain halving by strcmp, for lists whose items are not in byte order.
+int find_strcmp(char *const *items, std::int64_t lo, std::int64_t hi, const char *string) {
+    while (lo <= hi) {
+        const std::int64_t mid = (lo + hi) / 2;
+        const int c = std::strcmp(string, items[mid]);
+        if (c > 0)
+            lo = mid + 1;
+        else if (c < 0)
+            hi = mid - 1;
+        else
+            return static_cast<int>(mid);
+    }
+    return ~static_cast<int>(lo);
+}
 
 // Halving by byte order.  Every item between the current bounds shares with
 // the string at least the shorter of the prefixes that the string shares
 // with the two bounds, so each comparison resumes there instead of at byte
 // 0.  The halving itself (and so the match found among equal items) is the
 // plain one.
+//
+// That holds only while the items are in byte order, and a list may be in
+// mode 1 without being so (sorted caselessly, then switched to mode 1, which
+// sorts nothing).  There a skipped prefix may differ and a different string
+// would be reported equal; so a match is confirmed over the skipped bytes,
+// and a list that fails it is searched again the plain way.
 int find_bytes(char *const *items, std::int64_t lo, std::int64_t hi, const char *string) {
+    const std::int64_t first = lo, last = hi;
     const auto *s = reinterpret_cast<const unsigned char *>(string);
     std::size_t common_low = 0, common_high = 0;
     while (lo <= hi) {
@@ -23,7 +46,8 @@ int find_bytes(char *const *items, std::int64_t lo, std::int64_t hi, const char 
         if (mid < hi)
             __builtin_prefetch(items[(mid + 1 + hi) / 2]);
         const auto *p = reinterpret_cast<const unsigned char *>(items[mid]);
-        std::size_t k = std::min(common_low, common_high);
+        const std::size_t skipped = std::min(common_low, common_high);
+        std::size_t k = skipped;
         while (s[k] == p[k] && s[k] != 0)
             ++k;
         if (s[k] > p[k]) {
@@ -32,8 +56,10 @@ int find_bytes(char *const *items, std::int64_t lo, std::int64_t hi, const char 
         } else if (s[k] < p[k]) {
             hi = mid - 1;
             common_high = k;
-        } else {
+        } else if (std::memcmp(s, p, skipped) == 0) {
             return static_cast<int>(mid);
+        } else {
+            return find_strcmp(items, first, last, string);
         }
     }
     return ~static_cast<int>(lo);

@@ -231,6 +231,17 @@ TEST(SzListFindIndex, SharedPrefixesAreCompared) {
     EXPECT_EQ(VLIBCSzListFind(list.l, "share/common/prefiy"), -1);
 }
 
+// A list sorted caselessly and then switched to mode 1 keeps its caseless
+// order.  Halving for "ab" ends on "Ab" after both bounds shared the 'a' with
+// it; that shared byte must not be taken for granted there.
+TEST(SzListFindIndex, ListNotInByteOrderGivesNoFalseMatch) {
+    List list = make({"0", "1", "2", "aa", "Ab", "ac", "b"}, 16);
+    VLIBCSzListSortItems(list.l, 1);
+    ASSERT_EQ(items(list.l), (std::vector<std::string>{"0", "1", "2", "aa", "Ab", "ac", "b"}));
+    EXPECT_EQ(VLIBCSzListFind(list.l, "ab"), -1);
+    EXPECT_EQ(VLIBCSzListFindIndex(list.l, 6, 0, "ab", 0), ~5);
+}
+
 TEST(SzListRemove, ClosesTheSlotAndLeavesTheString) {
     List list = make({"first", "a-much-longer-second-string", "third"});
     const int free_before = list->nFree;
