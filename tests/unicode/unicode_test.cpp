@@ -527,10 +527,13 @@ TEST(UnicodeShortenStr, CutsToCharactersWithSuffix) {
     EXPECT_STREQ(out, "éé~");
     EXPECT_EQ(VLIBCUnicodeUTF8ShortenStr("\xF0\x9F\x98\x80\xF0\x9F\x98\x81", 1, "", out, 7), 1);
     EXPECT_STREQ(out, "\xF0\x9F\x98\x80");
-    // A source that cannot be counted is treated as short.
-    std::strcpy(out, "untouched");
-    EXPECT_EQ(VLIBCUnicodeUTF8ShortenStr("abc\xC3", 1, "", out, 7), 0);
-    EXPECT_STREQ(out, "untouched");
+    // A source that cannot be counted is treated as short, whatever the
+    // number of characters asked for.
+    for (int most : {1, 0, -2}) {
+        std::strcpy(out, "untouched");
+        EXPECT_EQ(VLIBCUnicodeUTF8ShortenStr("abc\xC3", most, "", out, 7), 0) << most;
+        EXPECT_STREQ(out, "untouched") << most;
+    }
 }
 
 TEST(UnicodeShortenStr, FailuresAreLoggedNotRecorded) {
