@@ -556,6 +556,10 @@ TEST(UnicodeShortenStr, FailuresAreLoggedNotRecorded) {
     log = syslog_of([&] { r = VLIBCUnicodeUTF8ShortenStr("abcdef", 0, "..", out, 3); });
     EXPECT_EQ(r, -1);
     EXPECT_NE(log.find("): failed to shorten name = ab, errno=[D00]"), std::string::npos) << log;
+    // Below 0 even an empty name has more characters than asked for.
+    log = syslog_of([&] { r = VLIBCUnicodeUTF8ShortenStr("", -1, "", out, 8); });
+    EXPECT_EQ(r, -1);
+    EXPECT_NE(log.find("): failed to shorten name = , errno=[D00]"), std::string::npos) << log;
     // Without room for the terminator nothing is written.
     out[0] = 'x';
     log = syslog_of([&] { r = VLIBCUnicodeUTF8ShortenStr("abc", -1, "", out, 0); });
