@@ -20,8 +20,10 @@ int VLIBCUnicodeUTF8ShortenStr(const char *source, int most, const char *suffix,
                __LINE__, static_cast<int>(size), most);
         return -1;
     }
-    // A string that cannot be counted is left as it is.
-    if (VLIBCUnicodeUTF8StrCountChar(source) <= most)
+    // A string that cannot be counted is left as it is, even when `most`
+    // is below the -1 that the failed count gives.
+    const int count = VLIBCUnicodeUTF8StrCountChar(source);
+    if (count < 0 || count <= most)
         return 0;
 
     // size covers the cut and the suffix (see need), so only a source

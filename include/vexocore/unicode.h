@@ -93,8 +93,8 @@ VLIBC_API char *VLIBCUnicodeUTF8ForwardNChar(char *s, int n);
  * + 1).  Returns 1 when shortened; 0 when source has at most `most`
  * characters or cannot be counted (destination untouched); -1 for a null
  * pointer, a destination that is too small (logged) or most <= 0 when source
- * is not empty (logged; destination then holds a copy of source).  Sets no
- * error code of its own. */
+ * has more characters than that, even "" for most < 0 (logged; destination
+ * then holds a copy of source).  Sets no error code of its own. */
 VLIBC_API int VLIBCUnicodeUTF8ShortenStr(const char *source, int most, const char *suffix,
                                          char *destination, size_t size);
 

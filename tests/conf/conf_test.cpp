@@ -359,6 +359,15 @@ TEST(ConfSetters, WriteQuotedLinesAndReleaseTheLock) {
     EXPECT_EQ(VLIBCErrGet(), ERR_KEY_NOT_FOUND);
     EXPECT_EQ(read_file(kInfo).find("hostname"), std::string::npos);
 
+    // No settings file: nothing to remove from, and no code of its own.
+    const std::string kept = read_file(kInfo);
+    remove_file(kInfo);
+    VLIBCErrSet(0);
+    EXPECT_EQ(VLIBCINFORemoveKey("hostname"), -1);
+    EXPECT_EQ(VLIBCErrGet(), 0);
+    EXPECT_FALSE(path_exists(kInfo));
+    write_file(kInfo, kept);
+
     // Every setter let go of the lock: this process holds nothing, and
     // another process gets it at once.
     EXPECT_EQ(rgslckList[0].fp, nullptr);

@@ -527,10 +527,13 @@ TEST(UnicodeShortenStr, CutsToCharactersWithSuffix) {
     EXPECT_STREQ(out, "éé~");
     EXPECT_EQ(VLIBCUnicodeUTF8ShortenStr("\xF0\x9F\x98\x80\xF0\x9F\x98\x81", 1, "", out, 7), 1);
     EXPECT_STREQ(out, "\xF0\x9F\x98\x80");
-    // A source that cannot be counted is treated as short.
-    std::strcpy(out, "untouched");
-    EXPECT_EQ(VLIBCUnicodeUTF8ShortenStr("abc\xC3", 1, "", out, 7), 0);
-    EXPECT_STREQ(out, "untouched");
+    // A source that cannot be counted is treated as short, whatever the
+    // number of characters asked for.
+    for (int most : {1, 0, -2}) {
+        std::strcpy(out, "untouched");
+        EXPECT_EQ(VLIBCUnicodeUTF8ShortenStr("abc\xC3", most, "", out, 7), 0) << most;
+        EXPECT_STREQ(out, "untouched") << most;
+    }
 }
 
 TEST(UnicodeShortenStr, FailuresAreLoggedNotRecorded) {
@@ -553,6 +556,10 @@ TEST(UnicodeShortenStr, FailuresAreLoggedNotRecorded) {
     log = syslog_of([&] { r = VLIBCUnicodeUTF8ShortenStr("abcdef", 0, "..", out, 3); });
     EXPECT_EQ(r, -1);
     EXPECT_NE(log.find("): failed to shorten name = ab, errno=[D00]"), std::string::npos) << log;
+    // Below 0 even an empty name has more characters than asked for.
+    log = syslog_of([&] { r = VLIBCUnicodeUTF8ShortenStr("", -1, "", out, 8); });
+    EXPECT_EQ(r, -1);
+    EXPECT_NE(log.find("): failed to shorten name = , errno=[D00]"), std::string::npos) << log;
     // Without room for the terminator nothing is written.
     out[0] = 'x';
     log = syslog_of([&] { r = VLIBCUnicodeUTF8ShortenStr("abc", -1, "", out, 0); });
