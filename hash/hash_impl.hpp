@@ -118,9 +118,10 @@ inline int get_look(const SzHash *h, const Key &k) noexcept {
     return -1;
 }
 
-// The live bucket holding the key, else where it goes: the first bucket
-// without a key after the home bucket, up to the first empty one (a deleted
-// home bucket is never reused for a new key), or -1.
+// The live bucket holding the key, else where it goes: an empty home bucket,
+// or else the first bucket without a key after the home bucket, up to the
+// first empty one (a deleted home bucket is never reused for a new key), or
+// -1.
 inline int set_look(const SzHash *h, const Key &k) noexcept {
     const SzHashBucket *b = buckets(h);
     const int n = h->nBucket;

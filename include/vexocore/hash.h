@@ -88,8 +88,9 @@ VLIBC_API unsigned int VLIBCRadixHashCode(const char *string, int nBucket);
 VLIBC_API int VLIBCGetLookDict(const SzHash *hash, const char *key);
 
 /* For the library's own use: the live bucket holding key, else the bucket
- * where it is to be stored (the first deleted or empty bucket after its home
- * bucket), or -1 (also for a null hash or key). */
+ * where it is to be stored (its home bucket when that is empty, otherwise
+ * the first deleted or empty bucket after it: a deleted home bucket is never
+ * reused), or -1 (also for a null hash or key). */
 VLIBC_API int VLIBCSetLookDict(const SzHash *hash, const char *key);
 
 /* The value of key, pointing into the hash; null for a null hash or key or
@@ -132,7 +133,8 @@ VLIBC_API int VLIBCSzHashGetLength(const SzHash *hash);
 /*
  * The growth steps, for the library's own use.  Each function that returns
  * a hash returns either the hash it was given or a rebuilt one (the old block
- * then freed), or null with ERR_OUT_OF_MEMORY, the old hash intact.
+ * then freed), or null with ERR_OUT_OF_MEMORY, the old hash intact
+ * (ERR_BAD_PARAMETERS instead when a rebuild would have fewer than 1 bucket).
  */
 
 /* Makes room for one more pair or value of needed bytes (see Growth). */
@@ -145,7 +147,9 @@ VLIBC_API SzHash *VLIBCVLIBIReSizeHash(SzHash *hash, int nBucket, int size);
 VLIBC_API int VLIBCCopyHash(const SzHash *from, SzHash *to);
 
 /* Stores a new pair at *bucket (as VLIBCSetLookDict gave it), making room
- * first; *bucket is updated when the hash is rebuilt. */
+ * first; *bucket is updated when the hash is rebuilt.  Null with
+ * ERR_BAD_PARAMETERS, the hash unchanged, when *bucket is still no bucket of
+ * the hash after that. */
 VLIBC_API SzHash *VLIBCInsertNewPair(SzHash *hash, const char *key, const char *value, int *bucket);
 
 /* Stores a new pair at bucket without any check; returns 0. */

@@ -285,6 +285,27 @@ TEST(SzHashArguments, NullsGiveFailureValuesAndOnlyPairNumSetsAnError) {
     EXPECT_STREQ(VLIBCErrorGetFile(), "hash_pair_num");
 }
 
+// The growth steps refuse a place that is no bucket, and a rebuild that
+// would leave fewer than one bucket, with ERR_BAD_PARAMETERS.
+TEST(SzHashGrowth, NoBucketIsABadParameter) {
+    Hash hash;
+    int bucket = -1;
+    set_sentinel_error();
+    EXPECT_EQ(VLIBCInsertNewPair(hash.h, "k", "v", &bucket), nullptr);
+    EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+    EXPECT_EQ(hash->nPair, 0);
+    EXPECT_EQ(hash->cbFree, 512);
+
+    SzHash *one = VLIBCIHashAllocator(1, 64);
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(VLIBCSzHashSetValue(&one, "a", "1"), 0);
+    set_sentinel_error();
+    EXPECT_EQ(VLIBCSzHashSetValue(&one, "b", "2"), -1) << "4 x 1 - 5 buckets";
+    EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+    EXPECT_STREQ(VLIBCSzHashGetValue(one, "a"), "1");
+    VLIBCSzHashFree(one);
+}
+
 TEST(SzHashAliasing, KeysAndValuesReadFromTheHashMayBeStoredAcrossRebuilds) {
     Hash hash;
     hash.set("seed", std::string(300, 's'));
