@@ -30,9 +30,10 @@ int find_strcmp(char *const *items, std::int64_t lo, std::int64_t hi, const char
 //
 // That holds only while the items are in byte order, and a list may be in
 // mode 1 without being so (sorted caselessly, then switched to mode 1, which
-// sorts nothing).  There a skipped prefix may differ and a different string
-// would be reported equal; so a match is confirmed over the skipped bytes,
-// and a list that fails it is searched again the plain way.
+// sorts nothing).  There a skipped prefix may differ, or the item may be
+// shorter than it, so the prefix is checked before it is skipped (the bytes
+// are in the cache line the comparison loads anyway); a list that fails the
+// check is searched again the plain way.
 int find_bytes(char *const *items, std::int64_t lo, std::int64_t hi, const char *string) {
     const std::int64_t first = lo, last = hi;
     const auto *s = reinterpret_cast<const unsigned char *>(string);
@@ -47,6 +48,8 @@ int find_bytes(char *const *items, std::int64_t lo, std::int64_t hi, const char 
             __builtin_prefetch(items[(mid + 1 + hi) / 2]);
         const auto *p = reinterpret_cast<const unsigned char *>(items[mid]);
         const std::size_t skipped = std::min(common_low, common_high);
+        if (skipped != 0 && std::strncmp(string, items[mid], skipped) != 0)
+            return find_strcmp(items, first, last, string);
         std::size_t k = skipped;
         while (s[k] == p[k] && s[k] != 0)
             ++k;
@@ -56,10 +59,8 @@ int find_bytes(char *const *items, std::int64_t lo, std::int64_t hi, const char 
         } else if (s[k] < p[k]) {
             hi = mid - 1;
             common_high = k;
-        } else if (std::memcmp(s, p, skipped) == 0) {
-            return static_cast<int>(mid);
         } else {
-            return find_strcmp(items, first, last, string);
+            return static_cast<int>(mid);
         }
     }
     return ~static_cast<int>(lo);

@@ -242,6 +242,31 @@ TEST(SzListFindIndex, ListNotInByteOrderGivesNoFalseMatch) {
     EXPECT_EQ(VLIBCSzListFindIndex(list.l, 6, 0, "ab", 0), ~5);
 }
 
+// On such a list halving compares every byte as strcmp does: a skipped
+// prefix would send it the wrong way, or past the end of a shorter item.
+TEST(SzListFindIndex, ListNotInByteOrderIsHalvedByStrcmp) {
+    List miss = make({"BBB", "a", "aaB", "bB", "Aa", "baB", "aAa", "BbA", "a"});
+    VLIBCSzListSortItems(miss.l, 16);
+    VLIBCSzListSortItems(miss.l, 1);
+    ASSERT_EQ(items(miss.l),
+              (std::vector<std::string>{"a", "a", "Aa", "aAa", "aaB", "baB", "bB", "BbA", "BBB"}));
+    EXPECT_EQ(VLIBCSzListFind(miss.l, "aAa"), 3);
+    // "ab" is stored first: its NUL is the block's last byte.  Both bounds
+    // share five bytes with the string when the halving reaches it.
+    List top = make({"ab",
+                     "a\x01\x01\x01\x01"
+                     "a",
+                     "a\x01\x01\x01\x01"
+                     "c",
+                     "z", "zz"});
+    VLIBCSzListSortItems(top.l, 16);
+    VLIBCSzListSortItems(top.l, 1);
+    ASSERT_STREQ(top->pszItem[1], "ab");
+    EXPECT_EQ(VLIBCSzListFind(top.l, "a\x01\x01\x01\x01"
+                                     "b"),
+              -1);
+}
+
 TEST(SzListRemove, ClosesTheSlotAndLeavesTheString) {
     List list = make({"first", "a-much-longer-second-string", "third"});
     const int free_before = list->nFree;
