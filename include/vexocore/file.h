@@ -8,10 +8,11 @@
  * first non-empty '='-piece, trimmed of TAB, LF, CR and SPACE and stripped of
  * one pair of enclosing double quotes, compared byte for byte; its value is
  * the rest of the line after that '=', trimmed and unquoted the same way.
- * Readers take no lock.  Writers never edit a file in place: they write a
- * temporary copy in the same directory, flush and sync it, give it the old
- * owner and mode and rename it over the file, so a reader sees either the
- * whole old file or the whole new one.
+ * Readers take no lock.  Writers never edit a file in place (but for the
+ * append-only ones, VLIBCFileAppendKey among them): they write a temporary
+ * copy in the same directory, flush and sync it, give it the old owner and
+ * mode and rename it over the file, so a reader sees either the whole old
+ * file or the whole new one.
  */
 #ifndef VEXOCORE_FILE_H
 #define VEXOCORE_FILE_H
