@@ -103,7 +103,6 @@ class ReplaceRun {
             return fail(ERR_STAT_FAILED);
         if (S_ISDIR(st.st_mode))
             return fail(ERR_OPEN_FAILED);
-        regular_ = S_ISREG(st.st_mode);
         if (!make_temp())
             return fail(ERR_OPEN_FAILED);
 
@@ -246,9 +245,10 @@ class ReplaceRun {
                 continue;
             if (n < 0)
                 return Copy::kReadError;
-            // A regular file reads short only at its end: no second read
-            // is needed to see it.
-            if (n == 0 || (regular_ && static_cast<std::size_t>(n) < want))
+            // Only a read of nothing is the end: network and user-space file
+            // systems may hand out a regular file in pieces shorter than
+            // asked, and taking such a piece for the end would cut the file.
+            if (n == 0)
                 eof = true;
             // One look per block: files without NUL bytes need no cut per line.
             if (!nul_seen)
@@ -278,7 +278,6 @@ class ReplaceRun {
     char name_[kNameSize];
     int temp_ = -1;
     bool made_ = false;
-    bool regular_ = false;
 };
 
 ReplaceResult safe_replace(const char *path, UniqueFd target, const ReplacePolicy &policy,

@@ -8,10 +8,11 @@
  * first non-empty '='-piece, trimmed of TAB, LF, CR and SPACE and stripped of
  * one pair of enclosing double quotes, compared byte for byte; its value is
  * the rest of the line after that '=', trimmed and unquoted the same way.
- * Readers take no lock.  Writers never edit a file in place: they write a
- * temporary copy in the same directory, flush and sync it, give it the old
- * owner and mode and rename it over the file, so a reader sees either the
- * whole old file or the whole new one.
+ * Readers take no lock.  Writers never edit a file in place (but for the
+ * append-only ones, VLIBCFileAppendKey among them): they write a temporary
+ * copy in the same directory, flush and sync it, give it the old owner and
+ * mode and rename it over the file, so a reader sees either the whole old
+ * file or the whole new one.
  */
 #ifndef VEXOCORE_FILE_H
 #define VEXOCORE_FILE_H
@@ -217,16 +218,19 @@ VLIBC_API int VLIBCSysUnlink(const char *szPath);
  * Sets a key: the first key line gets the value (the line's own key text,
  * the bytes before the '=' that ends its key, is kept byte for byte, and
  * the format supplies the rest), later key lines are dropped, every other
- * line is copied unchanged.  A missing key is appended (after an LF when the
- * last line lacks one); a missing file is created (0666 less the umask) with
- * the one line.  The file is rewritten by safe replacement; no temporary file
- * is left after any failure.  Returns 1, or -1 with ERR_BAD_PARAMETERS for a
- * null file, key or value; ERR_OPEN_FAILED when the file cannot be created
- * or opened, or is a directory; ERR_STAT_FAILED, ERR_WRITE_FAILED (a write,
- * flush, fsync, owner or mode change, close, or a read error of the file),
- * ERR_RENAME_FAILED or ERR_OUT_OF_MEMORY from safe replacement, the file
- * untouched.  A caller that is not privileged and does not own the file
- * fails with ERR_WRITE_FAILED: the copy cannot be given the file's owner.
+ * line is copied unchanged; a key line without any '=' becomes a proper key
+ * line.  A missing key is appended (after an LF when the last line lacks
+ * one); a missing file is created (0666 less the umask) with the one line.
+ * The file is rewritten by safe replacement; no temporary file is left after
+ * any failure.  Returns 1, or -1 with ERR_BAD_PARAMETERS for a null file, key
+ * or value; ERR_OPEN_FAILED when the file cannot be created or opened, is a
+ * directory, or no temporary copy can be made beside it (a directory the
+ * caller may not write, a path too long for ".XXXXXX"); ERR_STAT_FAILED,
+ * ERR_WRITE_FAILED (a write, flush, fsync, owner or mode change, close, or a
+ * read error of the file), ERR_RENAME_FAILED or ERR_OUT_OF_MEMORY from safe
+ * replacement, the file untouched.  A caller that is not privileged and
+ * does not own the file fails with ERR_WRITE_FAILED: the copy cannot be given
+ * the file's owner.
  */
 VLIBC_API int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,
                                    const char *szFormat);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
@@ -20,6 +21,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+// While set, every read of this process returns at most this many bytes,
+// as the reads of a file system that serves a file piece by piece do (a
+// network or user-space file system): a short read is not the end of a file.
+static std::size_t g_read_cap = 0;
+
+extern "C" ssize_t read(int fd, void *buf, size_t count) {
+    using Real = ssize_t (*)(int, void *, size_t);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "read"));
+    if (g_read_cap && count > g_read_cap)
+        count = g_read_cap;
+    return real(fd, buf, count);
+}
 
 namespace {
 
@@ -347,6 +361,42 @@ int as_nobody(const std::function<int()> &fn) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+TEST(KvWriteShortReadReliability, PiecewiseReadsLoseNothing) {
+    TempDir dir;
+    std::string path = dir.file("f.conf");
+    std::string body;
+    for (int i = 0; i < 400; ++i)
+        body += "key" + std::to_string(i) + "=\"" + std::string(20, 'v') + "\"\n";
+    const std::string last = "key399=\"" + std::string(20, 'v') + "\"\n";
+    const std::string head = body.substr(0, body.size() - last.size());
+    struct Case {
+        const char *what;
+        int (*write)(const char *);
+        int result;
+        std::string after;
+    } cases[] = {
+        {"set the last key",
+         [](const char *f) { return VLIBCFileSetKeyValue(f, "key399", "1", nullptr); }, 1,
+         head + "key399=1\n"},
+        {"set a missing key",
+         [](const char *f) { return VLIBCFileSetKeyValue(f, "new", "1", nullptr); }, 1,
+         body + "new=1\n"},
+        {"remove the last key", [](const char *f) { return VLIBCFileRemoveKey(f, "key399"); }, 1,
+         head},
+        {"remove a missing key", [](const char *f) { return VLIBCFileRemoveKey(f, "new"); }, 0,
+         body},
+    };
+    for (const Case &c : cases) {
+        write_file(path, body);
+        g_read_cap = 1000;
+        int r = c.write(path.c_str());
+        g_read_cap = 0;
+        EXPECT_EQ(r, c.result) << c.what;
+        EXPECT_TRUE(read_file(path) == c.after)
+            << c.what << ": " << read_file(path).size() << " bytes instead of " << c.after.size();
+    }
 }
 
 TEST_F(KvWriteReliability, OwnerAndModeKept) {

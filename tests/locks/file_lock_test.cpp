@@ -142,6 +142,60 @@ TEST(Lock, SharedThenExclusive) {
     EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
 }
 
+// The refusal comes after a row of the same call was taken and another was
+// counted in: both go back to what they were before the call.
+TEST(Lock, RefusedUpgradeRestoresEveryRowOfTheCall) {
+    ASSERT_EQ(VLIBCFileLock(0x25, 0), 0); // lock_gr shared, not blocking
+    ASSERT_EQ(VLIBCFileLock(0x25, 0), 0);
+    ASSERT_EQ(VLIBCFileLock(0x16, 0), 0); // lock_pw exclusive
+    alarm(10);                            // a retry without limit would hang here
+    EXPECT_EQ(VLIBCFileLock(0x10836, -1), -1);
+    alarm(0);
+    EXPECT_EQ(VLIBCErrGet(), ERR_LOCK_FAILED);
+    EXPECT_STREQ(VLIBCErrorGetFile(), "file_lock");
+    EXPECT_EQ(row(0x800).fp, nullptr);
+    EXPECT_TRUE(free_for_others(row(0x800).szPath));
+    EXPECT_EQ(row(0x10).cRef, 1);
+    EXPECT_EQ(row(0x20).cRef, 2);
+    EXPECT_EQ(row(0x20).iLockOp, 5);
+    EXPECT_TRUE(shared_for_others(row(0x20).szPath));
+    EXPECT_EQ(row(0x10000).fp, nullptr);
+    EXPECT_EQ(VLIBCFileUnlock(0x30), 0);
+    EXPECT_EQ(VLIBCFileUnlock(0x20), 0);
+    EXPECT_EQ(row(0x20).fp, nullptr);
+}
+
+// A lock file whose descriptor was closed behind the table: the unlock and
+// the close fail, and the row is released all the same.  Closes that fail
+// in a reset or a close-all give -1 and set no code.
+TEST(Lock, FailedUnlockOrCloseStillFreesTheRow) {
+    ASSERT_EQ(VLIBCFileLock(0x806, 0), 0);
+    close(fileno(row(0x800).fp));
+    EXPECT_EQ(VLIBCFileUnlock(0x800), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_UNLOCK_FAILED);
+    EXPECT_STREQ(VLIBCErrorGetFile(), "file_unlock");
+    EXPECT_EQ(row(0x800).fp, nullptr);
+    EXPECT_EQ(row(0x800).cRef, 0);
+
+    struct Release {
+        const char *what;
+        int (*call)();
+    } releases[] = {
+        {"reset", [] { return VLIBCFileResetLock(0); }},
+        {"close all", [] { return VLIBCFileCloseLock(); }},
+    };
+    for (const Release &r : releases) {
+        ASSERT_EQ(VLIBCFileLock(0x16, 0), 0) << r.what;
+        ASSERT_EQ(VLIBCFileLock(0x16, 0), 0) << r.what;
+        close(fileno(row(0x10).fp));
+        VLIBCErrSet(0x1234);
+        EXPECT_EQ(r.call(), -1) << r.what;
+        EXPECT_EQ(VLIBCErrGet(), 0x1234) << r.what;
+        EXPECT_EQ(row(0x10).fp, nullptr) << r.what;
+        EXPECT_EQ(row(0x10).cRef, 0) << r.what;
+    }
+}
+
 TEST(Lock, NoBitsAndBadTimeout) {
     EXPECT_EQ(VLIBCFileLock(6, 5), 0);
     EXPECT_EQ(VLIBCFileLock(0x806, -2), -1);
@@ -304,6 +358,38 @@ TEST(LockDir, NotRegularLockFileFails) {
         EXPECT_EQ(rgslckList[0].fp, nullptr);
     }
     EXPECT_FALSE(vexotest::path_exists("/etc/nothing-here"));
+    // The check stops at the first lock file it cannot make: the missing
+    // ones after it in the table are not made.
+    ASSERT_EQ(run_shell("rm -rf /tmp/lock/lock_rc /tmp/lock/lock_host && mkdir /tmp/lock/lock_rc"),
+              0);
+    EXPECT_EQ(VLIBCILockCheckDir(), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_FALSE(vexotest::path_exists("/tmp/lock/lock_host"));
+}
+
+// A lock file this caller cannot open is left alone: the attempt is
+// incomplete, the call fails when its time is spent and keeps nothing.
+TEST(LockDir, UnopenableLockFileFailsTheCallAndKeepsNothing) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch users";
+    ASSERT_EQ(VLIBCILockCheckDir(), 0);
+    ASSERT_EQ(chmod("/tmp/lock/lock_pw", 0200), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        if (VLIBCFileLock(0x836, 0) != -1 || VLIBCErrGet() != ERR_LOCK_FAILED)
+            _exit(1);
+        for (const LockEntry *r = rgslckList; r->iLockBit; ++r)
+            if (r->fp || r->cRef)
+                _exit(2);
+        _exit(free_for_others("/tmp/lock/lock_vexoinfo") ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(chmod("/tmp/lock/lock_pw", 0644), 0);
 }
 
 // Squats by an unprivileged user in the world-writable /tmp: a privileged
