@@ -43,9 +43,13 @@ int VLIBCFileRemoveKey(const char *szFile, const char *szKey) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
+    // A failure that kept the caller's last code would pass that code off as
+    // the cause: a missing file is reported like the readers report it.
     vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC));
-    if (!target)
+    if (!target) {
+        VLIBC_ERR(ERR_OPEN_FAILED);
         return -1;
+    }
     RemoveCopier copier(szKey);
     switch (vlibc::safe_replace(szFile, std::move(target), kPolicy, copier)) {
     case vlibc::ReplaceResult::kReplaced:

@@ -124,8 +124,8 @@ VLIBC_API int VLIBCINFOSetKeyValue(const char *key, const char *value);
  * Removes every line of key from the settings file under the settings-file
  * lock.  Returns 0 when the key was removed or was not there (then
  * ERR_KEY_NOT_FOUND is left in the error state), -1 on failure:
- * ERR_BAD_PARAMETERS for a null key, ERR_LOCK_FAILED, the writer's code, or
- * no code at all when the settings file cannot be opened.
+ * ERR_BAD_PARAMETERS for a null key, ERR_LOCK_FAILED, or the writer's code
+ * (ERR_OPEN_FAILED when the settings file cannot be opened).
  */
 VLIBC_API int VLIBCINFORemoveKey(const char *key);
 

@@ -243,7 +243,7 @@ VLIBC_API int VLIBCIFileSetKeyValue(const char *szFile, const char *szKey, const
  * Removes every key line of the key by safe replacement.  Returns the number
  * of lines removed; 0 with ERR_KEY_NOT_FOUND when there was none (the file is
  * not rewritten: same inode); -1 with ERR_BAD_PARAMETERS for a null argument,
- * -1 with the error state unchanged when the file cannot be opened, -1 with
+ * -1 with ERR_OPEN_FAILED when the file cannot be opened, -1 with
  * the code of the failed step of safe replacement (a read error gives
  * ERR_WRITE_FAILED; after a failed close or rename the temporary file stays).
  */

@@ -359,12 +359,12 @@ TEST(ConfSetters, WriteQuotedLinesAndReleaseTheLock) {
     EXPECT_EQ(VLIBCErrGet(), ERR_KEY_NOT_FOUND);
     EXPECT_EQ(read_file(kInfo).find("hostname"), std::string::npos);
 
-    // No settings file: nothing to remove from, and no code of its own.
+    // No settings file: nothing to remove from, and the writer says why.
     const std::string kept = read_file(kInfo);
     remove_file(kInfo);
     VLIBCErrSet(0);
     EXPECT_EQ(VLIBCINFORemoveKey("hostname"), -1);
-    EXPECT_EQ(VLIBCErrGet(), 0);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
     EXPECT_FALSE(path_exists(kInfo));
     write_file(kInfo, kept);
 

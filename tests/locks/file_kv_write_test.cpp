@@ -228,9 +228,10 @@ TEST(KvRemove, Failures) {
     EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
     EXPECT_EQ(VLIBCFileRemoveKey(dir.path().c_str(), nullptr), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
-    VLIBCErrSet(0x4242);
+    VLIBCErrSet(ERR_KEY_NOT_FOUND);
     EXPECT_EQ(VLIBCFileRemoveKey(dir.file("missing").c_str(), "k"), -1);
-    EXPECT_EQ(VLIBCErrGet(), 0x4242);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_STREQ(VLIBCErrorGetFile(), "file_remove_key");
     EXPECT_EQ(VLIBCFileRemoveKey(dir.path().c_str(), "k"), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
 }
