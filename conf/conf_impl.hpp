@@ -58,4 +58,22 @@ inline int defaults_value_begins_with_yes(const char *key) {
     return got > 0 && strncasecmp(value.get(), "yes", 3) == 0;
 }
 
+// A capability answer kept for the life of the process, since the model does
+// not change while it runs.  The question counts as asked before it is
+// answered, so a failing look-up is not repeated either.
+class CachedAnswer {
+  public:
+    template <typename Ask> int get(Ask ask) {
+        if (!asked_) {
+            asked_ = true;
+            answer_ = ask();
+        }
+        return answer_;
+    }
+
+  private:
+    bool asked_ = false;
+    int answer_ = 0;
+};
+
 } // namespace vlibc::conf

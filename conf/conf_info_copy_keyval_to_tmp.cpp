@@ -1,5 +1,6 @@
 #include "conf/conf_impl.hpp"
 #include "conf/conf_tmp_impl.hpp"
+#include "internal/write_all.hpp"
 
 #include <vexocore/conf.h>
 
@@ -8,24 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-bool write_all(int fd, const char *text) {
-    std::size_t left = std::strlen(text);
-    while (left > 0) {
-        ssize_t n = ::write(fd, text, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        text += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
 
 int VLIBCInfoCopyKeyValToTmp(const char *key) {
     using namespace vlibc::conf;
@@ -52,7 +35,7 @@ int VLIBCInfoCopyKeyValToTmp(const char *key) {
         syslog(LOG_ERR, "%s:%d failed to create/truncate file %s", VLIBC_SOURCE, __LINE__, tmpPath);
         return -1;
     }
-    bool written = write_all(fd.get(), value);
+    bool written = vlibc::write_all(fd.get(), value, std::strlen(value));
     if (::close(fd.release()) != 0)
         written = false;
     if (!written) {

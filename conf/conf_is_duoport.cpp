@@ -1,14 +1,11 @@
+#include "conf/conf_impl.hpp"
+
 #include <vexocore/conf.h>
 
 namespace {
-int asked;
-int answer;
+vlibc::conf::CachedAnswer cache;
 } // namespace
 
 int VLIBCIsDuoport(void) {
-    if (asked)
-        return answer;
-    asked = 1;
-    answer = VLIBCSupportGet("duoport");
-    return answer;
+    return cache.get([] { return VLIBCSupportGet("duoport"); });
 }

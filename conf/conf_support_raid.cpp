@@ -3,15 +3,9 @@
 #include <vexocore/conf.h>
 
 namespace {
-// The model does not change while a process runs.
-int asked;
-int answer;
+vlibc::conf::CachedAnswer cache;
 } // namespace
 
 int VLIBCSupportRAID(void) {
-    if (asked)
-        return answer;
-    asked = 1;
-    answer = vlibc::conf::defaults_value_begins_with_yes("supportraid");
-    return answer;
+    return cache.get([] { return vlibc::conf::defaults_value_begins_with_yes("supportraid"); });
 }

@@ -3,14 +3,10 @@
 #include <vexocore/conf.h>
 
 namespace {
-int asked;
-int answer;
+vlibc::conf::CachedAnswer cache;
 } // namespace
 
 int VLIBCSupportRAIDGroup(void) {
-    if (asked)
-        return answer;
-    asked = 1;
-    answer = vlibc::conf::defaults_value_begins_with_yes("supportraidgroup");
-    return answer;
+    return cache.get(
+        [] { return vlibc::conf::defaults_value_begins_with_yes("supportraidgroup"); });
 }

@@ -1,4 +1,5 @@
 #include "file/file_safe_replace.hpp"
+#include "internal/write_all.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,19 +18,6 @@ constexpr std::size_t kNameSize = 4096;
 std::size_t buffer_size(off_t file_size, std::size_t slack) {
     auto want = static_cast<std::size_t>(std::max<off_t>(file_size, 0)) + slack;
     return std::clamp(want, kMinBuffer, kMaxBuffer);
-}
-
-bool write_all(int fd, const char *p, std::size_t len) {
-    while (len > 0) {
-        ssize_t n = ::write(fd, p, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        len -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace

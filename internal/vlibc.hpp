@@ -41,9 +41,9 @@ template <SourceStem S> inline constexpr const char *source_stem_v = S.s;
 // syslog, sets ERR_BAD_PARAMETERS and evaluates to true when cond fails.
 // text is the fixed condition text that the message carries.
 #define VLIBC_ARG_FAILS(cond, text)                                                                \
-    (!(cond) && (syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", VLIBC_SOURCE, __LINE__,     \
-                        (text), 0),                                                                \
-                 VLIBC_ERR(ERR_BAD_PARAMETERS), true))
+    (!(cond) &&                                                                                    \
+     (syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", VLIBC_SOURCE, __LINE__, (text), 0),    \
+      VLIBC_ERR(ERR_BAD_PARAMETERS), true))
 
 namespace vlibc {
 

@@ -52,6 +52,18 @@ inline std::string_view trim_unquote(std::string_view s) {
     return s;
 }
 
+// A private copy of text that a splitter may cut up, or null after
+// recording ERR_OUT_OF_MEMORY on behalf of `source`.
+inline UniqueMalloc<char> copy_text(const char *text, const char *source) {
+    const std::size_t size = std::strlen(text) + 1;
+    UniqueMalloc<char> copy(static_cast<char *>(std::malloc(size)));
+    if (copy)
+        std::memcpy(copy.get(), text, size);
+    else
+        VLIBC_ERR_AS(ERR_OUT_OF_MEMORY, source);
+    return copy;
+}
+
 // Copies (or, in place, moves) the span to the start of out and terminates it.
 inline int store_span(std::string_view span, char *out) {
     std::memmove(out, span.data(), span.size());

@@ -1,9 +1,8 @@
 #include <vexocore/list.h>
 #include <vexocore/string.h>
 
-#include "internal/vlibc.hpp"
+#include "string/string_impl.hpp"
 
-#include <cstdlib>
 #include <cstring>
 
 int VLIBCStrSepPair(const char *szText, SzList **ppList) {
@@ -11,13 +10,9 @@ int VLIBCStrSepPair(const char *szText, SzList **ppList) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    const std::size_t len = std::strlen(szText);
-    vlibc::UniqueMalloc<char> copy(static_cast<char *>(std::malloc(len + 1)));
-    if (!copy) {
-        VLIBC_ERR(ERR_OUT_OF_MEMORY);
+    vlibc::UniqueMalloc<char> copy = vlibc::str::copy_text(szText, VLIBC_SOURCE);
+    if (!copy)
         return -1;
-    }
-    std::memcpy(copy.get(), szText, len + 1);
     char *value = copy.get();
     char *key = strsep(&value, "=");
     if (VLIBCStrTrimSpace(key, nullptr) == 0) {
