@@ -1,4 +1,5 @@
 #include "file/file_safe_replace.hpp"
+#include "internal/line_reader.hpp"
 #include "internal/write_all.hpp"
 
 #include <algorithm>
@@ -94,16 +95,14 @@ class ReplaceRun {
         if (!make_temp())
             return fail(ERR_OPEN_FAILED);
 
-        std::size_t in_cap = buffer_size(st.st_size, 2);
         std::size_t out_cap = buffer_size(st.st_size, kMinBuffer);
-        UniqueMalloc<char> in(static_cast<char *>(std::malloc(in_cap)));
         UniqueMalloc<char> out_buf(static_cast<char *>(std::malloc(out_cap)));
-        if (!in || !out_buf)
+        if (!out_buf)
             return fail(ERR_OUT_OF_MEMORY);
         ReplaceOutput out(temp_, out_buf.get(), out_cap);
 
         int last_byte = -1;
-        switch (copy_lines(copier, in, in_cap, out, last_byte)) {
+        switch (copy_lines(copier, out, last_byte)) {
         case Copy::kDone:
             break;
         case Copy::kAbandon:
@@ -154,95 +153,33 @@ class ReplaceRun {
         return made_;
     }
 
-    // Reads the target through the buffer and hands out every line with a
-    // NUL after it.  A partial line moves to the front of the buffer; a line
-    // longer than the buffer grows it.  With a needle, runs of lines that do
-    // not contain it are copied whole, without the copier.
-    Copy copy_lines(ReplaceCopier &copier, UniqueMalloc<char> &in, std::size_t &cap,
-                    ReplaceOutput &out, int &last_byte) {
+    // Reads the target and hands out every line with a NUL after it; with a
+    // needle, runs of lines that do not contain it are copied whole, without
+    // the copier.
+    Copy copy_lines(ReplaceCopier &copier, ReplaceOutput &out, int &last_byte) {
         const std::string_view needle = copier.needle();
-        std::size_t pos = 0, end = 0;
-        bool eof = false, nul_seen = false;
-        for (;;) {
-            char *buf = in.get();
-            bool need_more = false;
-            if (!needle.empty() && pos < end) {
-                const char *from = buf + pos;
-                auto *hit = static_cast<const char *>(
-                    ::memmem(from, end - pos, needle.data(), needle.size()));
-                const char *keep_to; // end of the lines that can go as they are
-                if (hit) {
-                    auto *lf = static_cast<const char *>(::memrchr(from, '\n', hit - from));
-                    keep_to = lf ? lf + 1 : from;
-                } else if (eof) {
-                    keep_to = buf + end;
-                } else {
-                    auto *lf = static_cast<const char *>(::memrchr(from, '\n', end - pos));
-                    keep_to = lf ? lf + 1 : from;
-                    need_more = keep_to == from;
-                }
-                if (keep_to > from) {
-                    out.put(from, static_cast<std::size_t>(keep_to - from));
-                    last_byte = static_cast<unsigned char>(keep_to[-1]);
-                    pos = static_cast<std::size_t>(keep_to - buf);
-                    if (out.error_)
-                        return Copy::kDone;
-                    continue;
-                }
-            }
-            char *lf =
-                need_more ? nullptr : static_cast<char *>(std::memchr(buf + pos, '\n', end - pos));
-            if (lf || (eof && pos < end)) {
-                std::size_t len = lf ? static_cast<std::size_t>(lf + 1 - (buf + pos)) : end - pos;
-                char *line = buf + pos;
-                last_byte = static_cast<unsigned char>(line[len - 1]);
-                char saved = line[len];
-                line[len] = '\0';
-                std::string_view text(line, len);
-                if (nul_seen)
-                    text = text.substr(0, std::strlen(line));
-                ReplaceCopier::Verdict v = copier.line(line, len, text, out);
-                line[len] = saved;
+        LineReader reader(target_);
+        LineReader::Piece piece;
+        while (reader.next_piece(needle, &piece)) {
+            last_byte = static_cast<unsigned char>(piece.data[piece.size - 1]);
+            if (!piece.holds) {
+                out.put(piece.data, piece.size);
+            } else {
+                char *line = piece.data;
+                const char saved = line[piece.size];
+                line[piece.size] = '\0';
+                std::string_view text(line, piece.size);
+                if (reader.may_hold_nul())
+                    text = until_nul(text);
+                ReplaceCopier::Verdict v = copier.line(line, piece.size, text, out);
+                line[piece.size] = saved;
                 if (v == ReplaceCopier::kAbandon)
                     return Copy::kAbandon;
-                if (out.error_)
-                    return Copy::kDone;
-                pos += len;
-                continue;
             }
-            if (eof)
+            if (out.error_)
                 return Copy::kDone;
-            if (pos > 0) {
-                std::memmove(buf, buf + pos, end - pos);
-                end -= pos;
-                pos = 0;
-            }
-            // Keep one byte free for the NUL after the last line.
-            if (end + 1 >= cap) {
-                char *grown = static_cast<char *>(std::realloc(buf, cap * 2));
-                if (!grown)
-                    return Copy::kReadError;
-                in.release();
-                in.reset(grown);
-                buf = grown;
-                cap *= 2;
-            }
-            std::size_t want = cap - 1 - end;
-            ssize_t n = ::read(target_, buf + end, want);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return Copy::kReadError;
-            // Only a read of nothing is the end: network and user-space file
-            // systems may hand out a regular file in pieces shorter than
-            // asked, and taking such a piece for the end would cut the file.
-            if (n == 0)
-                eof = true;
-            // One look per block: files without NUL bytes need no cut per line.
-            if (!nul_seen)
-                nul_seen = std::memchr(buf + end, '\0', static_cast<std::size_t>(n)) != nullptr;
-            end += static_cast<std::size_t>(n);
         }
+        return reader.failed() ? Copy::kReadError : Copy::kDone;
     }
 
     ReplaceResult commit() {

@@ -5,24 +5,33 @@
 #include <unistd.h>
 
 namespace vlibc {
+namespace {
+
+// Just past the last LF of the n bytes at from, or from when there is none.
+char *after_last_lf(char *from, std::size_t n) {
+    auto *lf = static_cast<char *>(memrchr(from, '\n', n));
+    return lf ? lf + 1 : from;
+}
+
+} // namespace
 
 bool LineReader::refill() noexcept {
     if (eof_)
         return false;
     // Keep the unfinished line, moved to the front; grow when it fills the
-    // whole buffer, since lines may be of any length.
+    // buffer but for the spare byte, since lines may be of any length.
     std::size_t kept = end_ - begin_;
     if (begin_ > 0) {
         std::memmove(buf_, buf_ + begin_, kept);
         begin_ = 0;
         end_ = kept;
     }
-    if (end_ == cap_) {
+    if (end_ + 1 >= cap_) {
         std::size_t cap = cap_ * 2;
         std::unique_ptr<char[]> grown(new (std::nothrow) char[cap]);
         if (!grown) {
             // Hand out nothing of a line we cannot hold whole.
-            eof_ = true;
+            eof_ = failed_ = true;
             begin_ = end_ = 0;
             return false;
         }
@@ -33,10 +42,11 @@ bool LineReader::refill() noexcept {
     }
     ssize_t n;
     do
-        n = ::read(fd_, buf_ + end_, cap_ - end_);
+        n = ::read(fd_, buf_ + end_, cap_ - 1 - end_);
     while (n < 0 && errno == EINTR);
     if (n <= 0) {
         eof_ = true;
+        failed_ = n < 0;
         return false;
     }
     if (!nul_seen_)
@@ -45,48 +55,72 @@ bool LineReader::refill() noexcept {
     return true;
 }
 
-bool LineReader::next(std::string_view *line) noexcept {
+bool LineReader::next_line(Piece *line) noexcept {
     std::size_t scanned = begin_;
     for (;;) {
-        const char *lf =
-            static_cast<const char *>(std::memchr(buf_ + scanned, '\n', end_ - scanned));
+        auto *lf = static_cast<char *>(std::memchr(buf_ + scanned, '\n', end_ - scanned));
         if (lf) {
             std::size_t len = static_cast<std::size_t>(lf - (buf_ + begin_)) + 1;
-            *line = std::string_view(buf_ + begin_, len);
+            *line = {buf_ + begin_, len, true};
             begin_ += len;
             return true;
         }
-        scanned = end_ - begin_;
+        const std::size_t searched = end_ - begin_;
         if (!refill()) {
             if (begin_ == end_)
                 return false;
             // The last line, without its LF.
-            *line = std::string_view(buf_ + begin_, end_ - begin_);
+            *line = {buf_ + begin_, end_ - begin_, true};
             begin_ = end_;
             return true;
         }
+        // refill() moved the unfinished line to the front of the buffer.
+        scanned = searched;
+    }
+}
+
+bool LineReader::next(std::string_view *line) noexcept {
+    Piece p;
+    if (!next_line(&p))
+        return false;
+    *line = std::string_view(p.data, p.size);
+    return true;
+}
+
+bool LineReader::next_piece(std::string_view needle, Piece *piece) noexcept {
+    if (needle.empty())
+        return next_line(piece);
+    for (;;) {
+        char *from = buf_ + begin_;
+        const std::size_t left = end_ - begin_;
+        auto *hit = static_cast<char *>(memmem(from, left, needle.data(), needle.size()));
+        // The whole lines before the one the hit begins in; without a hit,
+        // all the whole lines buffered, and at the end the last line too.
+        char *run_end = hit    ? after_last_lf(from, static_cast<std::size_t>(hit - from))
+                        : eof_ ? from + left
+                               : after_last_lf(from, left);
+        if (run_end > from) {
+            *piece = {from, static_cast<std::size_t>(run_end - from), false};
+            begin_ += piece->size;
+            return true;
+        }
+        if (hit)
+            return next_line(piece);
+        // Only an unfinished line is left, without a hit so far.
+        if (!refill() && begin_ == end_)
+            return false;
     }
 }
 
 bool LineReader::next_holding(std::string_view needle, std::string_view *line) noexcept {
-    for (;;) {
-        const char *from = buf_ + begin_;
-        const std::size_t left = end_ - begin_;
-        if (const void *hit = memmem(from, left, needle.data(), needle.size())) {
-            // Hand out the line the hit begins in, which may go on past
-            // what is buffered.
-            const char *hit_at = static_cast<const char *>(hit);
-            if (const void *lf = memrchr(from, '\n', static_cast<std::size_t>(hit_at - from)))
-                begin_ = static_cast<std::size_t>(static_cast<const char *>(lf) + 1 - buf_);
-            return next(line);
+    Piece p;
+    while (next_piece(needle, &p)) {
+        if (p.holds) {
+            *line = std::string_view(p.data, p.size);
+            return true;
         }
-        // The whole lines buffered hold no hit; the unfinished one may, once
-        // it is read to its end.
-        if (const void *lf = memrchr(from, '\n', left))
-            begin_ = static_cast<std::size_t>(static_cast<const char *>(lf) + 1 - buf_);
-        if (!refill())
-            return false;
     }
+    return false;
 }
 
 } // namespace vlibc

@@ -1,7 +1,8 @@
-// A buffered reader that hands out the lines of a file as views into its
-// own buffer, with no allocation per line.  It reads the way the getline
-// loops of the file readers do: each line keeps its LF, the last line may
-// lack it, and a read error ends the file as its end would.
+// A buffered reader that hands out the lines of a file as spans of its own
+// buffer, with no allocation per line.  It reads the way a getline loop does:
+// each line keeps its LF, the last line may lack it, and lines may be of any
+// length (the buffer grows for a line longer than it).  Only a read of
+// nothing is the end of the file: a short read is not.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,15 @@ namespace vlibc {
 
 class LineReader {
   public:
+    // A span of the buffer.  Its bytes may be changed in place, and so may
+    // the byte after it (the buffer keeps one to spare, so a NUL always fits
+    // there); all are gone at the next call.
+    struct Piece {
+        char *data;
+        std::size_t size;
+        bool holds; // see next_piece()
+    };
+
     // Reads from fd, which stays owned by the caller.
     explicit LineReader(int fd) noexcept : fd_(fd) {}
     LineReader(const LineReader &) = delete;
@@ -20,15 +30,26 @@ class LineReader {
 
     // Stores the next line (with its LF, if any) in *line and returns true,
     // or returns false at the end of the file, on a read error, or when a
-    // line cannot be buffered for want of memory.  The view stays valid
-    // until the next call.
+    // line cannot be buffered for want of memory (nothing of it is handed
+    // out).  A read error ends the file as its end would: what was read of
+    // the last line is handed out first.
     bool next(std::string_view *line) noexcept;
 
+    // The next piece of the file: one line in which an occurrence of needle
+    // begins (holds is true; every line is such a line when needle is
+    // empty), or a run of whole lines in which none begins, the last line
+    // of the file included (holds is false).  Lines are searched as bytes,
+    // NULs included.  False as for next().
+    bool next_piece(std::string_view needle, Piece *piece) noexcept;
+
     // Like next(), but passes over the lines in which no occurrence of
-    // needle (which is not empty) begins: a reader that looks for lines
-    // holding a given text needs no per-line work on the others.  Lines are
-    // searched as bytes, NULs included.
+    // needle begins: a reader that looks for lines holding a given text
+    // needs no per-line work on the others.
     bool next_holding(std::string_view needle, std::string_view *line) noexcept;
+
+    // Whether reading stopped at a read error or for want of memory, rather
+    // than at the end of the file.
+    bool failed() const noexcept { return failed_; }
 
     // Whether any byte read so far was a NUL.  Lines are C strings to their
     // readers, which cut each line at its first NUL; checking each block
@@ -36,6 +57,7 @@ class LineReader {
     bool may_hold_nul() const noexcept { return nul_seen_; }
 
   private:
+    bool next_line(Piece *line) noexcept;
     bool refill() noexcept;
 
     static constexpr std::size_t kStackSize = 16384;
@@ -47,6 +69,7 @@ class LineReader {
     std::size_t begin_ = 0; // first byte not yet handed out
     std::size_t end_ = 0;   // end of the bytes read
     bool eof_ = false;
+    bool failed_ = false;
     bool nul_seen_ = false;
 };
 
