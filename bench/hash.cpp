@@ -24,7 +24,11 @@ std::vector<std::string> make_keys(const std::string &form, int n) {
                 c = static_cast<char>('a' + rng() % 26);
             v.push_back(s);
         } else {
+            // The key shapes are printf formats named by the benchmark arguments.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
             std::snprintf(buf, sizeof buf, form.c_str(), i);
+#pragma GCC diagnostic pop
             v.emplace_back(buf);
         }
     }

@@ -28,7 +28,11 @@ std::vector<std::string> make_strings(const std::string &form) {
                 c = static_cast<char>('a' + rng() % 26);
             v.push_back(s);
         } else {
+            // The item shapes are printf formats named by the benchmark arguments.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
             std::snprintf(buf, sizeof buf, form.c_str(), static_cast<int>(rng() % 1000000));
+#pragma GCC diagnostic pop
             v.emplace_back(buf);
         }
     }

@@ -1,6 +1,8 @@
 // Drives a string list and a string hash through the operation sequence that
 // the input spells out, and checks both after every step against plain C++
 // models (and their own layout rules).  Any difference traps.
+#include "fuzz_target.hpp"
+
 #include <vexocore/hash.h>
 #include <vexocore/list.h>
 

@@ -1,5 +1,7 @@
 // VLIBCFileSetKeyValue and VLIBCFileRemoveKey against a plain model built on
 // the reader's key test.  Input: the key, an LF, then the file's bytes.
+#include "fuzz_target.hpp"
+
 #include <vexocore/error.h>
 #include <vexocore/file.h>
 

@@ -9,6 +9,8 @@
 // across the ends of the reader's blocks), the key up to the first LF, then
 // the file.  The keys of the file's first lines are tried as well, so that
 // most inputs hold key lines.
+#include "fuzz_target.hpp"
+
 #include <vexocore/error.h>
 #include <vexocore/file.h>
 #include <vexocore/string.h>

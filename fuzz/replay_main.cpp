@@ -1,5 +1,7 @@
 // Feeds every file of the directories (or the files) given on the command
 // line to a fuzz target once, so that ordinary test runs replay the corpus.
+#include "fuzz_target.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 static int replay(const std::filesystem::path &file) {
     std::ifstream in(file, std::ios::binary);

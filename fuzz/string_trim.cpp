@@ -5,6 +5,8 @@
 // Input: one byte whose low three bits give the length of the byte set
 // (delimiters, trim set) that follows; the rest is the text.  Both are cut
 // at their first NUL, as C strings.
+#include "fuzz_target.hpp"
+
 #include <vexocore/string.h>
 
 #include <algorithm>

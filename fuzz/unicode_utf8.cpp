@@ -6,6 +6,8 @@
 // Input: byte 0 picks the step and cut counts; the rest is the first name up
 // to a NUL, then the second name up to the next NUL; the same bytes read as
 // 16-bit units drive the UTF-16 upper-casing.
+#include "fuzz_target.hpp"
+
 #include <vexocore/unicode.h>
 
 #include <cstdint>

@@ -93,11 +93,11 @@ VLIBC_API int VLIBCFileExist(const char *szPath);
  * least 1).  fp belongs to the table: callers read it, never close it.
  */
 typedef struct LockEntry {
-    FILE *fp;            /* open stream of the lock file while held, else null */
-    const char *szPath;  /* full path of the lock file ("" in the end row) */
-    uint32_t iLockBit;   /* the row's lock bit; 0 ends the table */
-    int cRef;            /* times taken by this process and not yet released */
-    int iLockOp;         /* flock operation the lock was taken with */
+    FILE *fp;           /* open stream of the lock file while held, else null */
+    const char *szPath; /* full path of the lock file ("" in the end row) */
+    uint32_t iLockBit;  /* the row's lock bit; 0 ends the table */
+    int cRef;           /* times taken by this process and not yet released */
+    int iLockOp;        /* flock operation the lock was taken with */
 } LockEntry;
 
 /*

@@ -20,7 +20,9 @@ struct ReadCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.id; }
+void PrintTo(const ReadCase &c, std::ostream *os) {
+    *os << c.id;
+}
 
 class KvRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -87,7 +89,7 @@ const ReadCase kReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, KvRead, ::testing::ValuesIn(kReadCases),
-                         [](const auto &info) { return std::string(info.param.id); });
+                         [](const auto &param_info) { return std::string(param_info.param.id); });
 
 TEST(KvReadBuffer, FitsExactlyFailsOneShortAndSizeQuery) {
     vexotest::TempDir dir;

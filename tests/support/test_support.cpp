@@ -29,7 +29,9 @@ TempDir::~TempDir() {
         FTW_DEPTH | FTW_PHYS);
 }
 
-std::string TempDir::file(const std::string &name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string &name) const {
+    return path_ + "/" + name;
+}
 
 void write_file(const std::string &path, const std::string &bytes) {
     std::FILE *f = std::fopen(path.c_str(), "wb");

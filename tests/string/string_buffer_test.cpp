@@ -125,7 +125,11 @@ TEST(StrGetEx, RefusedArgumentsAreLoggedAndReleaseTheBuffer) {
         char *result = buf;
         VLIBCErrSet(0);
         std::string log = syslog_of([&] {
+        // The format is a case of the table: a null one is what is tested.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
             result = VLIBCStrGetEx(buf, c.with_size ? &size : nullptr, nullptr, c.format, 1);
+#pragma GCC diagnostic pop
         });
         EXPECT_EQ(result, nullptr);
         EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);

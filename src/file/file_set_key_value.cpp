@@ -18,6 +18,10 @@ constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_WRITE_FAILED, true};
 // format is cut.
 constexpr std::size_t kLeadFormatSize = 4095;
 
+// The key line's format is the caller's (a printf format with two %s), so it
+// cannot be a literal here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 class SetCopier final : public vlibc::ReplaceCopier {
   public:
     SetCopier(const char *key, const char *value, const char *format)
@@ -71,6 +75,7 @@ class SetCopier final : public vlibc::ReplaceCopier {
     const char *format_;
     bool found_ = false;
 };
+#pragma GCC diagnostic pop
 
 } // namespace
 

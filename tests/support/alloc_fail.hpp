@@ -16,4 +16,3 @@ class FailAlloc {
 };
 
 } // namespace vexotest
-

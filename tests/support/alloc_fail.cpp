@@ -1,4 +1,4 @@
-#include "alloc_fail.hpp"
+#include "support/alloc_fail.hpp"
 
 #include <cerrno>
 #include <cstddef>

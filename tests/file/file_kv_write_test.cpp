@@ -44,7 +44,9 @@ struct SetCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const SetCase &c, std::ostream *os) { *os << c.id; }
+void PrintTo(const SetCase &c, std::ostream *os) {
+    *os << c.id;
+}
 
 class KvSet : public ::testing::TestWithParam<SetCase> {};
 
@@ -90,7 +92,7 @@ const SetCase kSetCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, KvSet, ::testing::ValuesIn(kSetCases),
-                         [](const auto &info) { return std::string(info.param.id); });
+                         [](const auto &param_info) { return std::string(param_info.param.id); });
 
 TEST(KvSetFile, MissingFileIsCreatedWithUmaskMode) {
     TempDir dir;

@@ -70,10 +70,12 @@ TEST(ErrorTable, UnnamedCodesHaveTheirValues) {
     const struct {
         int code, value;
     } cases[] = {
-        {ERR_READ_ONLY_FS, 0x8400},    {ERR_FORK_FAILED, 0x9700},   {ERR_NOT_A_DIRECTORY, 0xA000},
-        {ERR_INTERRUPTED, 0xA700},     {ERR_BDB_FORMAT, 0xB100},    {ERR_BDB_GET_FAILED, 0xB200},
-        {ERR_BDB_PUT_FAILED, 0xB300},  {ERR_BDB_DEL_FAILED, 0xB400}, {ERR_BDB_END_OF_RECORDS, 0xB500},
-        {ERR_DUMP_TOO_LONG, 0xBF00},   {ERR_NOT_SUPPORTED, 0xD900},
+        {ERR_READ_ONLY_FS, 0x8400},       {ERR_FORK_FAILED, 0x9700},
+        {ERR_NOT_A_DIRECTORY, 0xA000},    {ERR_INTERRUPTED, 0xA700},
+        {ERR_BDB_FORMAT, 0xB100},         {ERR_BDB_GET_FAILED, 0xB200},
+        {ERR_BDB_PUT_FAILED, 0xB300},     {ERR_BDB_DEL_FAILED, 0xB400},
+        {ERR_BDB_END_OF_RECORDS, 0xB500}, {ERR_DUMP_TOO_LONG, 0xBF00},
+        {ERR_NOT_SUPPORTED, 0xD900},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.code, c.value);

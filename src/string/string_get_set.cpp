@@ -14,7 +14,8 @@ constexpr size_t kFirstSize = 256;
 // Returns 0 when the text fitted, 1 when the buffer was grown to fit it and
 // must be formatted again, -1 on failure; a failure past the argument
 // checks has freed the buffer and left *pszNew null.
-int format_step(char **pszNew, size_t *pcbAlloc, int *pcchOut, const char *format, va_list args) {
+__attribute__((format(printf, 4, 0))) int format_step(char **pszNew, size_t *pcbAlloc, int *pcchOut,
+                                                      const char *format, va_list args) {
     if (VLIBC_ARG_FAILS(nullptr != pszNew, "((void *)0) != pszNew") ||
         VLIBC_ARG_FAILS(nullptr != *pszNew, "((void *)0) != *pszNew") ||
         VLIBC_ARG_FAILS(nullptr != pcbAlloc, "((void *)0) != pcbAlloc") ||
@@ -47,7 +48,8 @@ int format_step(char **pszNew, size_t *pcbAlloc, int *pcchOut, const char *forma
     return result;
 }
 
-char *format_into(char *buf, size_t *size, int *length, const char *format, va_list args) {
+__attribute__((format(printf, 4, 0))) char *format_into(char *buf, size_t *size, int *length,
+                                                        const char *format, va_list args) {
     if (VLIBC_ARG_FAILS(nullptr != format, "((void *)0) != format")) {
         // Every failure releases the caller's buffer, so that a null result
         // always means the same thing to the caller.

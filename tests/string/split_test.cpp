@@ -2,7 +2,7 @@
 #include <vexocore/list.h>
 #include <vexocore/string.h>
 
-#include "alloc_fail.hpp"
+#include "support/alloc_fail.hpp"
 #include "support/test_support.hpp"
 
 #include <functional>

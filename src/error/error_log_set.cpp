@@ -34,8 +34,8 @@ constexpr const char *name_at(int i) {
 
 #define R5(b) name_at(b), name_at(b + 1), name_at(b + 2), name_at(b + 3), name_at(b + 4)
 #define R25(b) R5(b), R5(b + 5), R5(b + 10), R5(b + 15), R5(b + 20)
-extern "C" const char *const rgszErrMsg[145] = {R25(0),   R25(25),  R25(50), R25(75),
-                                                R25(100), R5(125), R5(130), R5(135), R5(140)};
+extern "C" const char *const rgszErrMsg[145] = {R25(0),  R25(25), R25(50), R25(75), R25(100),
+                                                R5(125), R5(130), R5(135), R5(140)};
 #undef R25
 #undef R5
 
@@ -44,9 +44,13 @@ const char *g_szErrFile = nullptr;
 int g_iErrLine = 0;
 } // namespace
 
-int VLIBCErrGet(void) { return vexoerrno; }
+int VLIBCErrGet(void) {
+    return vexoerrno;
+}
 
-void VLIBCErrSet(int code) { VLIBCErrSetEx(code, nullptr, 0); }
+void VLIBCErrSet(int code) {
+    VLIBCErrSetEx(code, nullptr, 0);
+}
 
 void VLIBCErrSetEx(int code, const char *szFile, int line) {
     vexoerrno = code;
@@ -54,9 +58,13 @@ void VLIBCErrSetEx(int code, const char *szFile, int line) {
     g_iErrLine = line;
 }
 
-const char *VLIBCErrorGetFile(void) { return g_szErrFile; }
+const char *VLIBCErrorGetFile(void) {
+    return g_szErrFile;
+}
 
-int VLIBCErrorGetLine(void) { return g_iErrLine; }
+int VLIBCErrorGetLine(void) {
+    return g_iErrLine;
+}
 
 void VLIBCErrPrint(void) {
     int code = vexoerrno;
@@ -98,9 +106,13 @@ int VLIBCErrLogSet(const char *path, const char *text) {
     return 0;
 }
 
-int VLIBCVolGetErr(void) { return volerr; }
+int VLIBCVolGetErr(void) {
+    return volerr;
+}
 
-void VLIBCVolISetErr(int value) { volerr = value; }
+void VLIBCVolISetErr(int value) {
+    volerr = value;
+}
 
 void VLIBCErrorBackTracePrint(void) {}
 void VLIBCErrorBackTraceLog(void) {}
