@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace vlibc::platform {

@@ -9,10 +9,10 @@ namespace vlibc::platform {
 
 // What the child sets up before it executes the program.
 struct SpawnSetup {
-    bool null_stdio = false;  // descriptors 0 to 2 on "/dev/null" when it opens
-    bool close_locks = false; // the named lock descriptors closed, not unlocked
-    bool new_session = false; // setsid
-    bool chdir_root = false;  // working directory "/"
+    bool null_stdio = false;     // descriptors 0 to 2 on "/dev/null" when it opens
+    bool close_locks = false;    // the named lock descriptors closed, not unlocked
+    bool new_session = false;    // setsid
+    bool chdir_root = false;     // working directory "/"
     char *const *envp = nullptr; // the program's environment; null: the caller's
 };
 

@@ -1,16 +1,14 @@
 #include <vexocore/proc.h>
 
 const OpIDMap grgIDMap[40] = {
-    {"none", 0},       {"hostname", 1},    {"network", 1},    {"datetime", 2},
-    {"language", 2},   {"notify", 2},      {"codepage", 2},   {"account", 2},
-    {"group", 2},      {"quota", 2},       {"home", 2},       {"share", 2},
-    {"right", 2},      {"nfs", 2},         {"defopt", 2},     {"windows", 4},
-    {"syncpdc", 5},    {"unix", 6},        {"apple", 7},      {"novell", 8},
-    {"http", 9},       {"ftp", 9},         {"telnet", 9},     {"volume", 10},
-    {"snmp", 11},      {"s2s", 12},        {"ups", 2},        {"led", 2},
-    {"diskcache", 2},  {"snapshot", 13},   {"backup", 14},    {"restore", 15},
-    {"tapebackup", 14}, {"taperestore", 15}, {"init", 16},    {"default", 17},
-    {"patch", 17},     {"update", 17},     {"iron", 17},      {nullptr, 0},
+    {"none", 0},     {"hostname", 1}, {"network", 1},     {"datetime", 2},     {"language", 2},
+    {"notify", 2},   {"codepage", 2}, {"account", 2},     {"group", 2},        {"quota", 2},
+    {"home", 2},     {"share", 2},    {"right", 2},       {"nfs", 2},          {"defopt", 2},
+    {"windows", 4},  {"syncpdc", 5},  {"unix", 6},        {"apple", 7},        {"novell", 8},
+    {"http", 9},     {"ftp", 9},      {"telnet", 9},      {"volume", 10},      {"snmp", 11},
+    {"s2s", 12},     {"ups", 2},      {"led", 2},         {"diskcache", 2},    {"snapshot", 13},
+    {"backup", 14},  {"restore", 15}, {"tapebackup", 14}, {"taperestore", 15}, {"init", 16},
+    {"default", 17}, {"patch", 17},   {"update", 17},     {"iron", 17},        {nullptr, 0},
 };
 
 const OpBOPack grgBOPack[18] = {

@@ -8,11 +8,11 @@
 namespace vlibc::proc {
 
 struct TimedPolicy {
-    int *pipe;                 // the function's pipe pair, -1 between calls
-    void (*on_sigchld)(int);   // its handler, writing a byte to pipe[1]
-    bool keep_env;             // the program keeps the caller's environment
-    useconds_t kill_pause_us;  // pause between SIGTERM and SIGKILL
-    const char *source;        // the function's source-file name
+    int *pipe;                // the function's pipe pair, -1 between calls
+    void (*on_sigchld)(int);  // its handler, writing a byte to pipe[1]
+    bool keep_env;            // the program keeps the caller's environment
+    useconds_t kill_pause_us; // pause between SIGTERM and SIGKILL
+    const char *source;       // the function's source-file name
 };
 
 // Runs the call; args are the arguments after the path, up to a null one.

@@ -84,8 +84,7 @@ int timed_exec(const TimedPolicy &policy, unsigned long seconds, const char *pat
         return -1;
     }
     if (!*path) {
-        syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", source, __LINE__, "0 != *szfProg",
-               0);
+        syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", source, __LINE__, "0 != *szfProg", 0);
         VLIBC_ERR_AS(ERR_BAD_PARAMETERS, source);
         return -1;
     }
