@@ -76,10 +76,8 @@ TEST(PidFile, SignalAndAlive) {
         int sig;
         int code;
     } cases[] = {
-        {nullptr, 0, ERR_BAD_PARAMETERS},
-        {self.c_str(), -1, ERR_BAD_PARAMETERS},
-        {"/nonexistent/pid", 0, ERR_OPEN_FAILED},
-        {empty.c_str(), 0, ERR_OPEN_FAILED},
+        {nullptr, 0, ERR_BAD_PARAMETERS},         {self.c_str(), -1, ERR_BAD_PARAMETERS},
+        {"/nonexistent/pid", 0, ERR_OPEN_FAILED}, {empty.c_str(), 0, ERR_OPEN_FAILED},
         {dead.c_str(), 0, ERR_SYS_UNKNOWN},
     };
     for (const Case &c : cases) {
