@@ -14,6 +14,7 @@
 namespace {
 
 using proctest::Holder;
+class RegistryReliability : public proctest::RegistryTest {};
 using proctest::read_segment;
 using proctest::Segment;
 
@@ -22,7 +23,7 @@ int live_count() {
     return VLIBCOperationList(e, 16);
 }
 
-TEST(RegistryReliability, KilledRegistrantsAreDroppedAndTheSlotsComeBack) {
+TEST_F(RegistryReliability, KilledRegistrantsAreDroppedAndTheSlotsComeBack) {
     int conflicts[16], n = 16;
     ASSERT_EQ(VLIBCOperationRegister(23, 0, conflicts, &n, 0), 0); // our own, kept throughout
     std::mt19937 rng(14);
@@ -63,7 +64,7 @@ TEST(RegistryReliability, KilledRegistrantsAreDroppedAndTheSlotsComeBack) {
     EXPECT_EQ(live_count(), 1);
 }
 
-TEST(RegistryReliability, SixteenLiveEntriesFillTheRegistry) {
+TEST_F(RegistryReliability, SixteenLiveEntriesFillTheRegistry) {
     Holder many({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     ASSERT_TRUE(many.ok());
     EXPECT_EQ(live_count(), 16);
@@ -130,7 +131,10 @@ int op_of(int group) {
     return -1;
 }
 
-class ConflictTable : public ::testing::TestWithParam<Row> {};
+class ConflictTable : public ::testing::TestWithParam<Row> {
+  protected:
+    void SetUp() override { proctest::reset_registry(); }
+};
 
 TEST_P(ConflictTable, RunningGroupAgainstEveryNewGroup) {
     const Row &row = GetParam();

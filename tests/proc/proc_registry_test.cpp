@@ -13,6 +13,7 @@
 namespace {
 
 using proctest::Holder;
+class Registry : public proctest::RegistryTest {};
 using proctest::read_segment;
 using proctest::Segment;
 using Clock = std::chrono::steady_clock;
@@ -27,7 +28,7 @@ std::vector<OpEntry> live() {
     return n < 0 ? std::vector<OpEntry>{} : std::vector<OpEntry>(e, e + n);
 }
 
-TEST(Registry, Tables) {
+TEST_F(Registry, Tables) {
     EXPECT_STREQ(VLIBCOperationGetName(0), "none");
     EXPECT_STREQ(VLIBCOperationGetName(11), "share");
     EXPECT_STREQ(VLIBCOperationGetName(38), "iron");
@@ -43,7 +44,7 @@ TEST(Registry, Tables) {
         EXPECT_NE(row->iGroup, 3) << row->pszName;
 }
 
-TEST(Registry, FirstRegistrationMakesTheSegment) {
+TEST_F(Registry, FirstRegistrationMakesTheSegment) {
     int conflicts[4], n = 4;
     Segment seg{};
     EXPECT_FALSE(read_segment(&seg));
@@ -62,7 +63,7 @@ TEST(Registry, FirstRegistrationMakesTheSegment) {
     EXPECT_EQ(live().size(), 0u);
 }
 
-TEST(Registry, HardConflictWaitsOutTheBudget) {
+TEST_F(Registry, HardConflictWaitsOutTheBudget) {
     Holder share({11});
     ASSERT_TRUE(share.ok());
     int conflicts[4] = {-1, -1, -1, -1}, n = 4;
@@ -88,7 +89,7 @@ TEST(Registry, HardConflictWaitsOutTheBudget) {
     EXPECT_EQ(live()[0].opId, 7);
 }
 
-TEST(Registry, SoftConflictAndIgnoreSoft) {
+TEST_F(Registry, SoftConflictAndIgnoreSoft) {
     Holder backup({30});
     ASSERT_TRUE(backup.ok());
     int conflicts[4], n = 4;
@@ -104,7 +105,7 @@ TEST(Registry, SoftConflictAndIgnoreSoft) {
     EXPECT_EQ(live().size(), 2u);
 }
 
-TEST(Registry, HardConflictsHideSoftOnesAndAreCountedBeyondTheArray) {
+TEST_F(Registry, HardConflictsHideSoftOnesAndAreCountedBeyondTheArray) {
     // apple, novell, http (groups 7, 8, 9) and s2s (group 12) run together.
     Holder four({18, 19, 20, 25});
     ASSERT_TRUE(four.ok());
@@ -120,7 +121,7 @@ TEST(Registry, HardConflictsHideSoftOnesAndAreCountedBeyondTheArray) {
     EXPECT_EQ(conflicts[0], 25);
 }
 
-TEST(Registry, TransferAndUnregisterFindOnlyOwnEntries) {
+TEST_F(Registry, TransferAndUnregisterFindOnlyOwnEntries) {
     int conflicts[1], n = 1;
     // Nothing registered on this system yet: no segment.
     EXPECT_EQ(VLIBCOperationUnregister(11), -1);
@@ -147,7 +148,7 @@ TEST(Registry, TransferAndUnregisterFindOnlyOwnEntries) {
     EXPECT_EQ(live().size(), 1u);
 }
 
-TEST(Registry, BadArgumentsLeaveTheCountZero) {
+TEST_F(Registry, BadArgumentsLeaveTheCountZero) {
     int conflicts[2], n;
     struct Case {
         int id;
@@ -170,7 +171,7 @@ TEST(Registry, BadArgumentsLeaveTheCountZero) {
     EXPECT_EQ(VLIBCOperationList(nullptr, 0), 0);
 }
 
-TEST(Registry, LockHeldElsewhereBeforeAnyScanTimesOut) {
+TEST_F(Registry, LockHeldElsewhereBeforeAnyScanTimesOut) {
     int fd = open("/tmp/procreg.lock", O_RDWR | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
     pid_t holder = fork();

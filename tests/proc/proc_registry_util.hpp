@@ -3,6 +3,8 @@
 
 #include <vexocore/proc.h>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <initializer_list>
 #include <sys/ipc.h>
@@ -80,5 +82,20 @@ inline bool read_segment(Segment *out, struct shmid_ds *ds = nullptr) {
     shmdt(p);
     return true;
 }
+
+// Removes the segment and the lock file, so that a test starts on a system
+// where nothing was ever registered, also when the cases of a binary run in
+// one process and one sandbox.
+inline void reset_registry() {
+    int id = shmget(888, 0, 0);
+    if (id >= 0)
+        shmctl(id, IPC_RMID, nullptr);
+    unlink("/tmp/procreg.lock");
+}
+
+class RegistryTest : public ::testing::Test {
+  protected:
+    void SetUp() override { reset_registry(); }
+};
 
 } // namespace proctest

@@ -58,7 +58,9 @@ class Squat : public ::testing::Test {
         if (geteuid() != 0)
             GTEST_SKIP() << "needs root to play two users";
         write_file(victim_, "precious\n");
+        unlink("/tmp/procreg.lock");
     }
+    void TearDown() override { unlink("/tmp/procreg.lock"); }
     // Plants, as the other user, `kind` at path: "link" (to the victim),
     // "fifo", or "file" (a regular file of the other user, holding "1\n").
     void plant(const std::string &path, const std::string &kind) {
