@@ -7,34 +7,60 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 namespace vlibc::platform {
 namespace {
 
-// Reads the whole of the /proc file name under dir into buf (which grows),
-// after the bytes already there.  Returns false on a failed open or read.
-bool read_all(int dir, const char *name, std::string &buf) {
-    int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    UniqueFd hold(fd);
-    std::size_t used = buf.size();
-    for (;;) {
-        if (buf.size() - used < 4096)
-            buf.resize(used + 4096 + used / 2);
-        ssize_t n = ::read(fd, buf.data() + used, buf.size() - used);
-        if (n < 0) {
-            buf.resize(used);
+// The line being built: a heap block that only grows, never cleared (a
+// command line may be megabytes long, most are a few dozen bytes).
+struct Line {
+    UniqueMalloc<char> p;
+    std::size_t cap = 0, len = 0;
+
+    bool reserve(std::size_t want) {
+        if (want <= cap)
+            return true;
+        std::size_t n = std::max(want, cap * 2);
+        char *q = static_cast<char *>(std::realloc(p.get(), n));
+        if (!q)
             return false;
-        }
-        if (n == 0)
-            break;
-        used += static_cast<std::size_t>(n);
+        p.release();
+        p.reset(q);
+        cap = n;
+        return true;
     }
-    buf.resize(used);
-    return true;
+    bool append(const char *s, std::size_t n) {
+        if (!reserve(len + n + 1))
+            return false;
+        std::memcpy(p.get() + len, s, n);
+        len += n;
+        return true;
+    }
+};
+
+// Appends the content of the /proc file "PID/name" to line.  A read shorter
+// than asked is the end of such a file: the kernel fills what it can at
+// once.  Returns false when the file cannot be opened, read or held.
+bool append_file(int proc, const char *pid, const char *name, Line &line) {
+    char path[64];
+    std::snprintf(path, sizeof path, "%s/%s", pid, name);
+    UniqueFd fd(::openat(proc, path, O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        return false;
+    for (;;) {
+        if (!line.reserve(line.len + 4096 + 1))
+            return false;
+        std::size_t room = line.cap - line.len - 1; // one byte kept for the NUL
+        ssize_t n = ::read(fd.get(), line.p.get() + line.len, room);
+        if (n < 0)
+            return false;
+        line.len += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < room)
+            return true;
+        if (!line.reserve(line.cap * 2))
+            return false;
+    }
 }
 
 } // namespace
@@ -43,37 +69,42 @@ int scan_processes(bool (*fn)(void *ctx, pid_t pid, std::string_view line), void
     DIR *proc = ::opendir("/proc");
     if (!proc)
         return -1;
-    std::string line;
-    line.reserve(8192);
+    Line line;
+    if (!line.reserve(65536)) {
+        ::closedir(proc);
+        return -1;
+    }
     while (struct dirent *e = ::readdir(proc)) {
         const char *name = e->d_name;
-        if (*name < '1' || *name > '9' || std::strspn(name, "0123456789") != std::strlen(name))
+        std::size_t digits = std::strspn(name, "0123456789");
+        if (*name < '1' || *name > '9' || name[digits])
             continue;
-        int dir = ::openat(::dirfd(proc), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0)
+        line.len = 0;
+        line.append(name, digits);
+        line.append(" ", 1);
+        std::size_t start = line.len;
+        if (!append_file(::dirfd(proc), name, "cmdline", line))
             continue; // ended since the directory was read
-        UniqueFd hold(dir);
-        line.assign(name);
-        line += ' ';
-        std::size_t start = line.size();
-        if (!read_all(dir, "cmdline", line))
-            continue;
+        char *text = line.p.get();
         // The arguments are NUL-separated: joined by spaces, as ps shows them.
-        while (line.size() > start && line.back() == '\0')
-            line.pop_back();
-        if (line.size() == start) {
+        while (line.len > start && text[line.len - 1] == '\0')
+            --line.len;
+        if (line.len == start) {
             // A kernel thread or a zombie: its name between brackets.
-            line += '[';
-            std::size_t at = line.size();
-            if (!read_all(dir, "comm", line))
+            line.append("[", 1);
+            std::size_t at = line.len;
+            if (!append_file(::dirfd(proc), name, "comm", line))
                 continue;
-            while (line.size() > at && line.back() == '\n')
-                line.pop_back();
-            line += ']';
+            text = line.p.get();
+            while (line.len > at && text[line.len - 1] == '\n')
+                --line.len;
+            line.append("]", 1);
+            text = line.p.get();
         } else {
-            std::replace(line.begin() + static_cast<std::ptrdiff_t>(start), line.end(), '\0', ' ');
+            std::replace(text + start, text + line.len, '\0', ' ');
         }
-        if (!fn(ctx, static_cast<pid_t>(std::atoi(name)), line))
+        text[line.len] = '\0';
+        if (!fn(ctx, static_cast<pid_t>(std::atoi(name)), std::string_view(text, line.len)))
             break;
     }
     ::closedir(proc);
