@@ -183,12 +183,13 @@ TEST(Ps, BadArguments) {
 TEST(Kill, TermThenKillOrKillTwice) {
     vexotest::TempDir dir;
     std::string stubborn = dir.file("stubborn");
-    proctest::write_script(stubborn, "trap '' TERM; while :; do sleep 0.05; done\n");
+    std::string ready = dir.file("ready");
+    proctest::write_script(stubborn,
+                           "trap '' TERM; touch " + ready + "; while :; do sleep 0.05; done\n");
     pid_t soft = start({"/bin/sleep", "8.5"});
     pid_t hard = start({"/bin/sh", stubborn.c_str()});
     wait_exec(soft, "sleep");
-    wait_exec(hard, "sh");
-    usleep(50000); // the trap is set
+    ASSERT_TRUE(proctest::wait_for(ready)); // the trap is set
 
     EXPECT_EQ(VLIBCKill("sleep 8\\.5", 0), 1);
     int status = reap(soft);

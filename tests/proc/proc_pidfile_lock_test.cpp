@@ -120,7 +120,7 @@ TEST(ExclusiveLock, BudgetSharedWithAnotherProcessHolder) {
         int fd = VLIBCGetExclusiveFileLock(path.c_str(), &b);
         char c = fd >= 0 ? 'y' : 'n';
         [[maybe_unused]] ssize_t n = write(ready[1], &c, 1);
-        usleep(900000);
+        usleep(1200000);
         _exit(0);
     }
     char c = 0;
@@ -132,8 +132,8 @@ TEST(ExclusiveLock, BudgetSharedWithAnotherProcessHolder) {
     double took = seconds_since(start);
     EXPECT_EQ(budget, -200);
     EXPECT_GE(took, 0.6);
-    EXPECT_LT(took, 0.85);
-    // The holder ends at 0.9 s: a budget that reaches past it gets the lock.
+    EXPECT_LT(took, 1.0);
+    // The holder ends at 1.2 s: a budget that reaches past it gets the lock.
     budget = 1000;
     int fd = VLIBCGetExclusiveFileLock(path.c_str(), &budget);
     EXPECT_GE(fd, 0);

@@ -7,6 +7,7 @@
 #include "proc_registry_util.hpp"
 #include "support/test_support.hpp"
 
+#include <ostream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -107,6 +108,10 @@ const Row kRows[] = {
     {16, "1-17", ""},
     {17, "1-17", ""},
 };
+
+void PrintTo(const Row &row, std::ostream *os) {
+    *os << "group " << row.group;
+}
 
 std::set<int> groups(const char *list) {
     std::set<int> out;

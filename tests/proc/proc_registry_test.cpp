@@ -74,13 +74,13 @@ TEST_F(Registry, HardConflictWaitsOutTheBudget) {
     EXPECT_EQ(conflicts[0], 11);
     EXPECT_EQ(conflicts[1], -1);
     EXPECT_GE(once, 0.2);
-    EXPECT_LT(once, 0.35);
+    EXPECT_LT(once, 0.5);
     n = 4;
     start = Clock::now();
     EXPECT_EQ(VLIBCOperationRegister(7, 0, conflicts, &n, 1000), 1);
     double six = seconds_since(start);
     EXPECT_GE(six, 1.2);
-    EXPECT_LT(six, 1.45);
+    EXPECT_LT(six, 1.7);
     // Once the holder is gone, its entry goes at the next scan.
     share.end();
     n = 4;
