@@ -12,15 +12,20 @@ namespace vlibc::proc {
 int open_guarded(const char *path, int flags, mode_t mode) {
     constexpr int kSafe = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     int fd = -1;
-    if (flags & O_CREAT) {
-        // A new file is made here and now; O_EXCL never follows a link.
-        fd = ::open(path, (flags & ~O_TRUNC) | O_EXCL | kSafe, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+    // A file removed between the two opens is made again: a few rounds.
+    for (int round = 0; fd < 0 && round < 3; ++round) {
+        if (flags & O_CREAT) {
+            // A new file is made here and now; O_EXCL never follows a link.
+            fd = ::open(path, (flags & ~O_TRUNC) | O_EXCL | kSafe, mode);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+        }
+        // An existing file: refused unless it is what it should be, before
+        // any truncation (O_TRUNC waits for the check).
+        fd = ::open(path, (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | kSafe);
+        if (fd < 0 && (errno != ENOENT || !(flags & O_CREAT)))
+            return -1;
     }
-    // An existing file: refused unless it is what it should be, before any
-    // truncation (O_TRUNC waits for the check).
-    fd = ::open(path, (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | kSafe);
     if (fd < 0)
         return -1;
     struct stat st {};

@@ -8,6 +8,7 @@
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/select.h>
 #include <sys/wait.h>
@@ -37,6 +38,10 @@ void drain(int fd) {
 // A byte in the pipe only says that some child ended: another child of the
 // caller ending does not end the wait.
 pid_t wait_until(pid_t child, int wake_fd, long long deadline, int *status) {
+    // SIGCHLD is let through while waiting, even for a caller that blocks it.
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    sigdelset(&mask, SIGCHLD);
     for (;;) {
         pid_t r = ::waitpid(child, status, WNOHANG);
         if (r != 0)
@@ -47,10 +52,10 @@ pid_t wait_until(pid_t child, int wake_fd, long long deadline, int *status) {
         fd_set set;
         FD_ZERO(&set);
         FD_SET(wake_fd, &set);
-        struct timeval tv {};
-        tv.tv_sec = static_cast<time_t>(left / 1000);
-        tv.tv_usec = static_cast<suseconds_t>(left % 1000 * 1000);
-        int n = ::select(wake_fd + 1, &set, nullptr, nullptr, &tv);
+        struct timespec ts {};
+        ts.tv_sec = static_cast<time_t>(left / 1000);
+        ts.tv_nsec = static_cast<long>(left % 1000 * 1000000);
+        int n = ::pselect(wake_fd + 1, &set, nullptr, nullptr, &ts, &mask);
         if (n > 0)
             drain(wake_fd);
         else if (n < 0 && errno != EINTR)

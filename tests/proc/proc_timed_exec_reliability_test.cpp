@@ -107,6 +107,20 @@ TEST(TimedExecReliability, CallersSigchldActionComesBackUnchanged) {
     EXPECT_EQ(g_caught, 0); // the library's own handler took the children's signals
 }
 
+// A caller that blocks SIGCHLD still has a quick program's status at once.
+TEST(TimedExecReliability, BlockedSigchldDoesNotWaitOutTheLimit) {
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGCHLD);
+    ASSERT_EQ(sigprocmask(SIG_BLOCK, &block, &old), 0);
+    auto start = Clock::now();
+    EXPECT_EQ(VLIBCTimedExec(10, "/bin/false", nullptr), 1);
+    EXPECT_LT(seconds_since(start), 1.0);
+    sigset_t now;
+    sigprocmask(SIG_SETMASK, &old, &now);
+    EXPECT_TRUE(sigismember(&now, SIGCHLD)); // still blocked for the caller
+}
+
 TEST(TimedExecReliability, NoDescriptorLeftAfterAThousandCalls) {
     int before = open_fds();
     for (int i = 0; i < 1000; ++i)
