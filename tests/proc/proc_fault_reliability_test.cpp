@@ -73,11 +73,12 @@ std::string cli(const std::string &args) {
     return std::string(VEXO_CLI) + " " + args;
 }
 
-// Runs command under strace, failing the calls named with errno.
+// Runs command under strace, failing the calls named with errno (without
+// the leak check of a sanitizer build, which cannot run under a tracer).
 int injected(const std::string &calls, const std::string &err, const std::string &command,
              std::string *out = nullptr) {
     return run_shell("strace -f -o /dev/null -qq -e trace=" + calls + " -e inject=" + calls +
-                         ":error=" + err + " " + command + " 2>&1",
+                         ":error=" + err + " env ASAN_OPTIONS=detect_leaks=0 " + command + " 2>&1",
                      out);
 }
 
@@ -85,9 +86,9 @@ TEST(FaultReliability, NoChildCanStart) {
     std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
     char path[4096] = "";
     ASSERT_GT(readlink(self.c_str(), path, sizeof path - 1), 0);
-    EXPECT_EQ(injected("clone,clone3,fork,vfork", "EAGAIN",
-                       std::string("env VEXO_FAULT_CHILD=1 ") + path),
-              0);
+    EXPECT_EQ(
+        injected("clone,clone3,fork,vfork", "EAGAIN", std::string("VEXO_FAULT_CHILD=1 ") + path),
+        0);
 }
 
 TEST(FaultReliability, ToolReportsEachFailure) {
