@@ -30,9 +30,9 @@ int VLIBCProcForkEx(int iOptions) {
         VLIBCFileCloseLock();
     if (iOptions & PROC_FORK_NULL_STDIO)
         null_stdio();
-    if (iOptions & PROC_FORK_CLOSE_FDS) {
+    if (iOptions & PROC_FORK_CLOSE_FDS && ::close_range(3, ~0U, 0) != 0) {
         long max = ::sysconf(_SC_OPEN_MAX);
-        for (long fd = 3; fd < max - 1; ++fd)
+        for (long fd = 3; fd < max; ++fd)
             ::close(static_cast<int>(fd));
     }
     if (iOptions & PROC_FORK_DETACH) {

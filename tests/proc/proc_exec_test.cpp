@@ -196,6 +196,28 @@ TEST_F(Exec, ForkExDetachRunsTheGrandchildWithTheOptions) {
     ASSERT_EQ(chdir("/"), 0);
 }
 
+TEST(ProcForkEx, ClosesDescriptorsAndLocksWithoutUnlocking) {
+    ASSERT_EQ(VLIBCFileLock(0x806, 0), 0);
+    int fd = open("/dev/null", O_RDONLY);
+    int high = fcntl(fd, F_DUPFD, 900);
+    int lock_fd = fileno(rgslckList[0].fp);
+    pid_t pid = VLIBCProcForkEx(PROC_FORK_CLOSE_FDS);
+    if (pid == 0) {
+        bool closed = fcntl(fd, F_GETFD) < 0 && fcntl(high, F_GETFD) < 0 &&
+                      fcntl(lock_fd, F_GETFD) < 0 && rgslckList[0].fp == nullptr;
+        _exit(closed && fcntl(2, F_GETFD) >= 0 ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(fcntl(high, F_GETFD), 0); // the caller's are untouched
+    EXPECT_NE(vexotest::run_shell("flock -n -x /tmp/lock/lock_vexoinfo true"), 0);
+    close(fd);
+    close(high);
+    VLIBCFileUnlock(0x800);
+}
+
 TEST(ProcFork, ChildOnNullDeviceParentGetsPid) {
     pid_t pid = VLIBCProcFork();
     if (pid == 0) {
