@@ -2,6 +2,7 @@
 
 #include "internal/vlibc.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -42,7 +43,18 @@ extern "C" const char *const rgszErrMsg[145] = {R25(0),  R25(25), R25(50), R25(7
 namespace {
 const char *g_szErrFile = nullptr;
 int g_iErrLine = 0;
+int g_iErrErrno = 0; // errno of the failure, for messages that say why
 } // namespace
+
+namespace vlibc {
+
+void err_set(int code, const char *source, int line) noexcept {
+    int saved = errno;
+    VLIBCErrSetEx(code, source, line);
+    g_iErrErrno = saved;
+}
+
+} // namespace vlibc
 
 int VLIBCErrGet(void) {
     return vexoerrno;
@@ -56,6 +68,24 @@ void VLIBCErrSetEx(int code, const char *szFile, int line) {
     vexoerrno = code;
     g_szErrFile = szFile;
     g_iErrLine = line;
+    g_iErrErrno = 0;
+}
+
+int VLIBCErrGetErrno(void) {
+    return g_iErrErrno;
+}
+
+const char *VLIBCErrName(int code) {
+    if ((code & 0xFF) == 0 && code >= 0 && (code >> 8) < errNum && *rgszErrMsg[code >> 8])
+        return rgszErrMsg[code >> 8];
+    switch (code) {
+#define VLIBC_UNNAMED_CASE_(name, value)                                                           \
+    case value:                                                                                    \
+        return #name;
+        VLIBC_ERROR_UNNAMED(VLIBC_UNNAMED_CASE_)
+#undef VLIBC_UNNAMED_CASE_
+    }
+    return nullptr;
 }
 
 const char *VLIBCErrorGetFile(void) {

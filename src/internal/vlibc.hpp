@@ -30,12 +30,18 @@ template <SourceStem S> inline constexpr const char *source_stem_v = S.s;
 // This file's name as the error state reports it.
 #define VLIBC_SOURCE (::vlibc::detail::source_stem_v<::vlibc::detail::SourceStem(__FILE_NAME__)>)
 
-// Records a failure of this source file at this line.
-#define VLIBC_ERR(code) VLIBCErrSetEx((code), VLIBC_SOURCE, __LINE__)
+namespace vlibc {
+// Sets the error state with the errno of the failure, which callers read
+// with VLIBCErrGetErrno.  errno itself is left as it was.
+void err_set(int code, const char *source, int line) noexcept;
+} // namespace vlibc
+
+// Records a failure of this source file at this line, with errno.
+#define VLIBC_ERR(code) ::vlibc::err_set((code), VLIBC_SOURCE, __LINE__)
 
 // Records a failure on behalf of the exported function whose source-file name
 // is given (for helpers shared by several exported functions).
-#define VLIBC_ERR_AS(code, source) VLIBCErrSetEx((code), (source), __LINE__)
+#define VLIBC_ERR_AS(code, source) ::vlibc::err_set((code), (source), __LINE__)
 
 // The logged form of an argument check: writes the argument-check line to
 // syslog, sets ERR_BAD_PARAMETERS and evaluates to true when cond fails.

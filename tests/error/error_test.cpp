@@ -1,7 +1,9 @@
 #include <vexocore/error.h>
+#include <vexocore/file.h>
 
 #include "support/test_support.hpp"
 
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
@@ -80,6 +82,48 @@ TEST(ErrorTable, UnnamedCodesHaveTheirValues) {
     for (const auto &c : cases)
         EXPECT_EQ(c.code, c.value);
     EXPECT_STREQ(rgszErrMsg[ERR_READ_ONLY_FS >> 8], "");
+}
+
+TEST(ErrName, NamedUnnamedAndNoCode) {
+    const struct {
+        int code;
+        const char *name;
+    } cases[] = {
+        {0x0000, "ERR_SUCCESS"},
+        {0x0400, "ERR_LOCK_FAILED"},
+        {0x9000, "ERR_YP_BIND"},
+        {0x8400, "ERR_READ_ONLY_FS"},
+        {0x9700, "ERR_FORK_FAILED"},
+        {0xD900, "ERR_NOT_SUPPORTED"},
+        {0x2F00, nullptr},
+        {0x0401, nullptr},
+        {-256, nullptr},
+        {0xFF00, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        if (c.name)
+            EXPECT_STREQ(VLIBCErrName(c.code), c.name);
+        else
+            EXPECT_EQ(VLIBCErrName(c.code), nullptr);
+    }
+}
+
+// The library's own failures keep the errno they came with; a code set by a
+// caller has none, whatever errno holds.
+TEST(ErrErrno, KeptFromTheFailureAndClearedBySet) {
+    char buf[8];
+    errno = 0;
+    ASSERT_EQ(VLIBCFileGetKeyValue("/nonexistent/x", "k", buf, sizeof buf, 0), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_EQ(VLIBCErrGetErrno(), ENOENT);
+    errno = EACCES;
+    VLIBCErrSetEx(ERR_OPEN_FAILED, "x", 1);
+    EXPECT_EQ(VLIBCErrGetErrno(), 0);
+    EXPECT_EQ(errno, EACCES);
+    ASSERT_EQ(VLIBCFileGetKeyValue("/nonexistent/x", "k", buf, sizeof buf, 0), -1);
+    VLIBCErrSet(ERR_LOCK_FAILED);
+    EXPECT_EQ(VLIBCErrGetErrno(), 0);
 }
 
 TEST(ErrPrint, PrintsNameEmptyLineOrNothing) {

@@ -68,6 +68,47 @@ TEST(LockTable, RowsInTableOrderEndedByZero) {
     EXPECT_STREQ(rgslckList[26].szPath, "/tmp/lock/lock_sshd_refernce");
 }
 
+TEST(LockTable, NamedConstantsAreTheRowsBits) {
+    const struct {
+        uint32_t bit;
+        const char *path;
+    } named[] = {
+        {VLIBC_LOCK_VEXOINFO, "lock_vexoinfo"},
+        {VLIBC_LOCK_PW, "lock_pw"},
+        {VLIBC_LOCK_GR, "lock_gr"},
+        {VLIBC_LOCK_RC, "lock_rc"},
+        {VLIBC_LOCK_HOST, "lock_host"},
+        {VLIBC_LOCK_SMB, "lock_smb"},
+        {VLIBC_LOCK_EXPORTS, "lock_exports"},
+        {VLIBC_LOCK_NW, "lock_nw"},
+        {VLIBC_LOCK_APPLE, "lock_apple"},
+        {VLIBC_LOCK_SNMP, "lock_snmp"},
+        {VLIBC_LOCK_WIN, "lock_win"},
+        {VLIBC_LOCK_TAPEBKP, "lock_tapebkp"},
+        {VLIBC_LOCK_CONNECT, "lock_connect"},
+        {VLIBC_LOCK_USBIDMAP, "lock_usbidmap"},
+        {VLIBC_LOCK_DUSERUID, "lock_duseruid"},
+        {VLIBC_LOCK_DUSERGID, "lock_dusergid"},
+        {VLIBC_LOCK_FSTAB, "lock_fstab"},
+        {VLIBC_LOCK_HOTSWAP, "lock_hotswap"},
+        {VLIBC_LOCK_SPACE, "lock_space"},
+        {VLIBC_LOCK_TTYS1, "lock_ttys1"},
+        {VLIBC_LOCK_SRVMGR, "lock_srvmgr"},
+        {VLIBC_LOCK_VEXOMOUNT, "lock_vexomount"},
+        {VLIBC_LOCK_LUNBKPTASK, "lock_lunbkptask"},
+        {VLIBC_LOCK_LUNBKP_ENV, "lock_lunbkp_env"},
+        {VLIBC_LOCK_PKG, "lock_pkg"},
+        {VLIBC_LOCK_FTP_CURRLOG, "lock_ftp_currlog"},
+        {VLIBC_LOCK_SSHD_REFERNCE, "lock_sshd_refernce"},
+        {VLIBC_LOCK_SFTP_CURRLOG, "lock_sftp_currlog"},
+    };
+    ASSERT_EQ(std::size(named), 28u);
+    for (std::size_t i = 0; i < std::size(named); ++i) {
+        EXPECT_EQ(rgslckList[i].iLockBit, named[i].bit) << named[i].path;
+        EXPECT_EQ(std::string(rgslckList[i].szPath), std::string("/tmp/lock/") + named[i].path);
+    }
+}
+
 TEST(Lock, NestedCountsAndRelease) {
     const LockEntry &v = row(0x800);
     VLIBCErrSet(0x1234);
