@@ -766,7 +766,7 @@ TEST(ConfCli, InfoCommands) {
     EXPECT_EQ(cli("info set ntp_server pool"), 0);
     EXPECT_EQ(read_file(kInfo), "hostname=\"big nas\"\nntp_server=\"pool\"\n");
     EXPECT_EQ(cli("info rm hostname"), 0);
-    EXPECT_EQ(cli("info rm hostname"), 0);
+    EXPECT_EQ(cli("info rm hostname"), 1) << "a missing key is a negative answer, as for rm";
     EXPECT_EQ(read_file(kInfo), "ntp_server=\"pool\"\n");
 
     EXPECT_EQ(cli("info set k " + shell_quote("$(id)")), 2);

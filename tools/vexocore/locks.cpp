@@ -82,6 +82,12 @@ void adopt_inherited_locks() {
         int i = bit ? row_index(*bit) : -1;
         if (i < 0 || rgslckList[i].fp || !is_lock_file(fd, rgslckList[i]))
             continue;
+        // Locking a description that holds the lock already changes nothing;
+        // one that does not (a descriptor opened by someone else) fails
+        // while another process holds it, and is then not taken as held.
+        const bool sh = !std::strcmp(mode, "sh");
+        if (::flock(fd, (sh ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
+            continue;
         // A private descriptor of the same open description: the library may
         // close it, but it never unlocks it, since this count is never given
         // back.
@@ -97,7 +103,7 @@ void adopt_inherited_locks() {
         row.cRef = 1;
         // Shared as the not-blocking kind, so that the library refuses to
         // "upgrade" it for an exclusive request instead of counting it in.
-        row.iLockOp = !std::strcmp(mode, "sh") ? LOCK_SH | LOCK_NB : LOCK_EX | LOCK_NB;
+        row.iLockOp = sh ? LOCK_SH | LOCK_NB : LOCK_EX | LOCK_NB;
         g_inherited_fd[i] = fd;
     }
 }
