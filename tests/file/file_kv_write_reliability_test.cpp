@@ -7,6 +7,7 @@
 #include "support/test_support.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -148,10 +149,17 @@ std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::str
     return points;
 }
 
-std::string code_text(int code) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s (0x%04X)", rgszErrMsg[code >> 8], code);
-    return buf;
+// What the tool says when the writer of target fails with code, the system
+// call having failed with the errno named err.
+std::string failure_text(const std::string &target, int code, const std::string &err) {
+    const int e = err == "ENOSPC" ? ENOSPC : err == "EPERM" ? EPERM : EIO;
+    std::string step = code == ERR_WRITE_FAILED    ? "cannot write"
+                       : code == ERR_RENAME_FAILED ? "cannot replace the file"
+                       : code == ERR_READ_FAILED   ? "cannot read"
+                                                   : "cannot create temporary file in " +
+                                                       target.substr(0, target.rfind('/'));
+    return "vexocore: " + target + ": " + step + ": " + std::strerror(e) + " (" +
+           VLIBCErrName(code) + ")\n";
 }
 
 // The writer is the command-line tool, run under strace so that any one of
@@ -194,7 +202,7 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
             std::vector<std::string> left = entries(dir.path());
             if (std::strcmp(err, "kill")) {
                 EXPECT_EQ(status, 2) << what;
-                EXPECT_EQ(out, "vexocore: " + target + ": " + code_text(p.code) + "\n") << what;
+                EXPECT_EQ(out, failure_text(target, p.code, err)) << what;
                 EXPECT_EQ(left.size(), 1u) << what << ": temporary file left";
             } else {
                 EXPECT_EQ(status, 128 + SIGKILL) << what;
@@ -229,7 +237,7 @@ TEST_F(KvWriteReliability, RemoveKeyLeavesTheCopyAfterFailedCommit) {
                                 " " + rm + " 2>&1",
                             &out),
                   2);
-        EXPECT_EQ(out, "vexocore: " + target + ": " + code_text(p.code) + "\n");
+        EXPECT_EQ(out, failure_text(target, p.code, "EIO"));
         expect_same(before, snap(target), p.what);
         std::vector<std::string> left = entries(dir.path());
         ASSERT_EQ(left.size(), 2u) << p.what;
@@ -254,7 +262,9 @@ TEST_F(KvWriteReliability, AppendKeyReadErrorAppendsNothing) {
     long fd = -1;
     int nth = 0;
     for (const Call &c : calls) {
-        if (c.name == "openat" && c.args.find("\"" + target + "\"") != std::string::npos)
+        // The writer's own open: the tool may look at the file before.
+        if (c.name == "openat" && c.args.find("\"" + target + "\"") != std::string::npos &&
+            c.args.find("O_RDWR") != std::string::npos)
             fd = c.result;
         else if (c.name == "read" && fd >= 0 && std::stol(c.args) == fd) {
             nth = c.nth;
@@ -268,7 +278,7 @@ TEST_F(KvWriteReliability, AppendKeyReadErrorAppendsNothing) {
                             std::to_string(nth) + " " + append + " 2>&1",
                         &out),
               2);
-    EXPECT_EQ(out, "vexocore: " + target + ": " + code_text(ERR_READ_FAILED) + "\n");
+    EXPECT_EQ(out, failure_text(target, ERR_READ_FAILED, "EIO"));
     expect_same(before, snap(target), "append read error");
 }
 

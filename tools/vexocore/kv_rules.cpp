@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,9 +115,16 @@ std::optional<std::string> parse_format(const char *text, std::string *why) {
 }
 
 bool uses_crlf(const char *file, const char *key) {
-    std::FILE *fp = std::fopen(file, "re");
-    if (!fp)
+    // Never waits on a FIFO or a device: only a regular file is looked at.
+    int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0)
         return false;
+    std::FILE *fp = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "r") : nullptr;
+    if (!fp) {
+        ::close(fd);
+        return false;
+    }
     char *line = nullptr;
     std::size_t cap = 0;
     ssize_t n;

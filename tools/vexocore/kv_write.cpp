@@ -30,6 +30,8 @@ std::string failed_step(const std::string &path, bool rewrites) {
         std::string dir = slash == std::string::npos ? "." : slash ? path.substr(0, slash) : "/";
         return "cannot create temporary file in " + dir;
     }
+    case ERR_READ_FAILED:
+        return "cannot read";
     case ERR_WRITE_FAILED:
         return "cannot write";
     case ERR_RENAME_FAILED:
