@@ -19,11 +19,11 @@ inline Outcome run(const std::string &line, const std::string &input = "") {
     std::string in = dir.file("stdin"), err = dir.file("stderr");
     vexotest::write_file(in, input);
     Outcome r;
-    r.status = vexotest::run_shell("export V=" + vexotest::shell_quote(VEXO_CLI) + "; exec bash -c " +
-                                       vexotest::shell_quote(line) + " <" +
-                                       vexotest::shell_quote(in) + " 2>" +
-                                       vexotest::shell_quote(err),
-                                   &r.out);
+    r.status =
+        vexotest::run_shell("export V=" + vexotest::shell_quote(VEXO_CLI) + "; exec bash -c " +
+                                vexotest::shell_quote(line) + " <" + vexotest::shell_quote(in) +
+                                " 2>" + vexotest::shell_quote(err),
+                            &r.out);
     r.err = vexotest::read_file(err);
     return r;
 }
