@@ -91,7 +91,7 @@ struct Command {
 // A parsed command line.
 class Call {
   public:
-    Call(const Spec &spec) : spec_(spec) {}
+    explicit Call(const Spec &spec) : spec_(spec) {}
 
     const Spec &spec() const { return spec_; }
     std::vector<const char *> args; // positional arguments

@@ -7,6 +7,7 @@
 
 #include <vexocore/file.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
