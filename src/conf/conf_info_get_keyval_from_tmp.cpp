@@ -24,6 +24,6 @@ int VLIBCInfoGetKeyValFromTmp(const char *key, char *buffer, int size) {
         return -1;
     fd.release();
     // An empty file leaves the caller's buffer as it was.
-    std::fgets(buffer, size, file.get());
+    [[maybe_unused]] char *line = std::fgets(buffer, size, file.get());
     return 0;
 }

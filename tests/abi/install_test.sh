@@ -34,6 +34,10 @@ for h in "$src"/include/vexocore/*.h; do
     cmp -s "$h" "$prefix/$incdir/vexocore/${h##*/}" || fail "header ${h##*/} not installed as it is"
 done
 
+# The installed tool finds the installed library by itself.
+env -u LD_LIBRARY_PATH "$prefix/bin/vexocore" --help >"$tmp/help.txt" 2>&1 ||
+    fail "the installed vexocore does not run: $(cat "$tmp/help.txt")"
+
 # pkg-config, finding vexocore in the scratch prefix (and ICU, which the
 # headers need, where the system has it).  The consumer also includes
 # every installed header, which must find each other there.
