@@ -1,0 +1,179 @@
+#include "support/fault.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace vexotest {
+
+namespace {
+
+// One row of the table.  Constant-initialised, so that it serves the
+// allocations made before any constructor has run.
+struct Slot {
+    std::atomic<int> total{0};
+    std::atomic<bool> armed{false};
+    std::atomic<int> seen{0};
+    std::atomic<int> failures{0};
+    int nth = 0;
+    Repeat repeat = Repeat::Once;
+    int err = 0;
+};
+
+constexpr const char *kNames[] = {
+    "allocation", "realloc",   "open",      "read", "write",       "fsync", "fchown", "fchmod",
+    "rename",     "tcsetattr", "ucol_open", "fork", "posix_spawn", "semop", "shmget", "dbopen",
+};
+constexpr std::size_t kCalls = std::size(kNames);
+static_assert(kCalls == static_cast<std::size_t>(Call::Dbopen) + 1, "a name for every call");
+
+Slot g_slots[kCalls];
+std::atomic<std::size_t> g_read_cap{0};
+std::atomic<TcsetattrWatch> g_tcsetattr_watch{nullptr};
+
+Slot &slot(Call call) {
+    return g_slots[static_cast<std::size_t>(call)];
+}
+
+// The next definition of name after this program's: the C library's, or a
+// sanitizer's that wraps it.
+template <typename F> F next_definition(const char *name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+namespace detail {
+bool fail_now(Call call) {
+    Slot &s = slot(call);
+    s.total.fetch_add(1, std::memory_order_relaxed);
+    if (!s.armed.load(std::memory_order_acquire))
+        return false;
+    int n = ++s.seen;
+    if (s.repeat == Repeat::Once ? n != s.nth : n < s.nth)
+        return false;
+    ++s.failures;
+    errno = s.err;
+    return true;
+}
+} // namespace detail
+
+const char *call_name(Call call) {
+    return kNames[static_cast<std::size_t>(call)];
+}
+
+int calls(Call call) {
+    return slot(call).total.load();
+}
+
+Inject::Inject(Call call, int nth, Repeat repeat, int err) : call_(call) {
+    Slot &s = slot(call);
+    EXPECT_FALSE(s.armed.load()) << call_name(call) << " is already made to fail";
+    s.nth = nth;
+    s.repeat = repeat;
+    s.err = err;
+    s.seen = 0;
+    s.failures = 0;
+    s.armed.store(true, std::memory_order_release);
+}
+
+Inject::~Inject() {
+    slot(call_).armed.store(false);
+}
+
+int Inject::failures() const {
+    return slot(call_).failures.load();
+}
+
+ShortReads::ShortReads(std::size_t cap) {
+    g_read_cap = cap;
+}
+ShortReads::~ShortReads() {
+    g_read_cap = 0;
+}
+
+void watch_tcsetattr(TcsetattrWatch watch) {
+    g_tcsetattr_watch = watch;
+}
+
+} // namespace vexotest
+
+using vexotest::Call;
+using vexotest::detail::fail_now;
+
+// The allocator is the one call not found through dlsym, which itself
+// allocates: the C library's entry points are called directly, or the
+// sanitizer's where one is linked in (found through weak references).
+extern "C" {
+void *__libc_malloc(std::size_t);
+void *__libc_calloc(std::size_t, std::size_t);
+void *__libc_realloc(void *, std::size_t);
+void *__interceptor_malloc(std::size_t) __attribute__((weak));
+void *__interceptor_calloc(std::size_t, std::size_t) __attribute__((weak));
+void *__interceptor_realloc(void *, std::size_t) __attribute__((weak));
+
+void *malloc(std::size_t n) {
+    if (fail_now(Call::Allocation))
+        return nullptr;
+    return __interceptor_malloc ? __interceptor_malloc(n) : __libc_malloc(n);
+}
+
+void *calloc(std::size_t n, std::size_t m) {
+    if (fail_now(Call::Allocation))
+        return nullptr;
+    return __interceptor_calloc ? __interceptor_calloc(n, m) : __libc_calloc(n, m);
+}
+
+void *realloc(void *p, std::size_t n) {
+    // Counted in both rows, whichever of them is armed.
+    bool as_realloc = fail_now(Call::Realloc);
+    if (fail_now(Call::Allocation) || as_realloc)
+        return nullptr;
+    return __interceptor_realloc ? __interceptor_realloc(p, n) : __libc_realloc(p, n);
+}
+
+ssize_t read(int fd, void *buf, size_t count) {
+    static auto real = vexotest::next_definition<ssize_t (*)(int, void *, size_t)>("read");
+    if (fail_now(Call::Read))
+        return -1;
+    std::size_t cap = vexotest::g_read_cap;
+    return real(fd, buf, cap && count > cap ? cap : count);
+}
+
+ssize_t write(int fd, const void *buf, size_t count) {
+    static auto real = vexotest::next_definition<ssize_t (*)(int, const void *, size_t)>("write");
+    return fail_now(Call::Write) ? -1 : real(fd, buf, count);
+}
+
+int fsync(int fd) {
+    static auto real = vexotest::next_definition<int (*)(int)>("fsync");
+    return fail_now(Call::Fsync) ? -1 : real(fd);
+}
+
+int fchown(int fd, uid_t uid, gid_t gid) {
+    static auto real = vexotest::next_definition<int (*)(int, uid_t, gid_t)>("fchown");
+    return fail_now(Call::Fchown) ? -1 : real(fd, uid, gid);
+}
+
+int fchmod(int fd, mode_t mode) {
+    static auto real = vexotest::next_definition<int (*)(int, mode_t)>("fchmod");
+    return fail_now(Call::Fchmod) ? -1 : real(fd, mode);
+}
+
+int rename(const char *from, const char *to) {
+    static auto real = vexotest::next_definition<int (*)(const char *, const char *)>("rename");
+    return fail_now(Call::Rename) ? -1 : real(from, to);
+}
+
+int tcsetattr(int fd, int action, const struct termios *tio) {
+    static auto real = vexotest::next_definition<int (*)(int, int, const struct termios *)>("tcsetattr");
+    if (vexotest::TcsetattrWatch watch = vexotest::g_tcsetattr_watch)
+        watch(fd, action, tio);
+    return fail_now(Call::Tcsetattr) ? -1 : real(fd, action, tio);
+}
+}
