@@ -14,12 +14,13 @@ namespace vexotest {
 namespace {
 
 // One row of the table.  Constant-initialised, so that it serves the
-// allocations made before any constructor has run.
+// allocations made before any constructor has run; its counters are plain
+// ints updated with atomic built-ins (see fail_now).
 struct Slot {
-    std::atomic<int> total{0};
-    std::atomic<bool> armed{false};
-    std::atomic<int> seen{0};
-    std::atomic<int> failures{0};
+    int total = 0;
+    bool armed = false;
+    int seen = 0;
+    int failures = 0;
     int nth = 0;
     Repeat repeat = Repeat::Once;
     int err = 0;
@@ -49,15 +50,18 @@ template <typename F> F next_definition(const char *name) {
 } // namespace
 
 namespace detail {
-bool fail_now(Call call) {
-    Slot &s = slot(call);
-    s.total.fetch_add(1, std::memory_order_relaxed);
-    if (!s.armed.load(std::memory_order_acquire))
+// The sanitizer's own start-up allocates before its shadow memory exists, so
+// this path must not be instrumented: it touches the table only through the
+// atomic built-ins, which are expanded here, and calls nothing.
+__attribute__((no_sanitize_address)) bool fail_now(Call call) {
+    Slot &s = g_slots[static_cast<std::size_t>(call)];
+    __atomic_fetch_add(&s.total, 1, __ATOMIC_RELAXED);
+    if (!__atomic_load_n(&s.armed, __ATOMIC_ACQUIRE))
         return false;
-    int n = ++s.seen;
+    int n = __atomic_add_fetch(&s.seen, 1, __ATOMIC_RELAXED);
     if (s.repeat == Repeat::Once ? n != s.nth : n < s.nth)
         return false;
-    ++s.failures;
+    __atomic_fetch_add(&s.failures, 1, __ATOMIC_RELAXED);
     errno = s.err;
     return true;
 }
@@ -68,26 +72,26 @@ const char *call_name(Call call) {
 }
 
 int calls(Call call) {
-    return slot(call).total.load();
+    return __atomic_load_n(&slot(call).total, __ATOMIC_RELAXED);
 }
 
 Inject::Inject(Call call, int nth, Repeat repeat, int err) : call_(call) {
     Slot &s = slot(call);
-    EXPECT_FALSE(s.armed.load()) << call_name(call) << " is already made to fail";
+    EXPECT_FALSE(s.armed) << call_name(call) << " is already made to fail";
     s.nth = nth;
     s.repeat = repeat;
     s.err = err;
     s.seen = 0;
     s.failures = 0;
-    s.armed.store(true, std::memory_order_release);
+    __atomic_store_n(&s.armed, true, __ATOMIC_RELEASE);
 }
 
 Inject::~Inject() {
-    slot(call_).armed.store(false);
+    __atomic_store_n(&slot(call_).armed, false, __ATOMIC_RELEASE);
 }
 
 int Inject::failures() const {
-    return slot(call_).failures.load();
+    return __atomic_load_n(&slot(call_).failures, __ATOMIC_RELAXED);
 }
 
 ShortReads::ShortReads(std::size_t cap) {
@@ -171,7 +175,8 @@ int rename(const char *from, const char *to) {
 }
 
 int tcsetattr(int fd, int action, const struct termios *tio) {
-    static auto real = vexotest::next_definition<int (*)(int, int, const struct termios *)>("tcsetattr");
+    static auto real =
+        vexotest::next_definition<int (*)(int, int, const struct termios *)>("tcsetattr");
     if (vexotest::TcsetattrWatch watch = vexotest::g_tcsetattr_watch)
         watch(fd, action, tio);
     return fail_now(Call::Tcsetattr) ? -1 : real(fd, action, tio);
