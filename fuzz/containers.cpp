@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Input in(data, size);
     SzList *l = VLIBCSzListAlloc(static_cast<int>(in.byte()) * 4);
     SzHash *h = VLIBCSzHashAlloc(static_cast<int>(in.byte()) * 4);
-    ListModel lm;
+    ListModel lm(l);
     HashModel hm(h);
     for (int steps = 0; !in.empty() && steps < 2000; ++steps) {
         if (in.byte() % 2)

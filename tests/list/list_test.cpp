@@ -565,7 +565,7 @@ std::string random_string(std::mt19937 &rng) {
 void run_model(unsigned seed, int steps) {
     std::mt19937 rng(seed);
     List list;
-    vexotest::model::ListModel m;
+    vexotest::model::ListModel m(list.l);
     for (int step = 0; step < steps; ++step) {
         const std::string s = random_string(rng);
         const unsigned n = static_cast<unsigned>(m.size());

@@ -28,6 +28,8 @@ inline bool bytes_less(const std::string &a, const std::string &b) {
 class ListModel {
   public:
     using Items = std::vector<std::optional<std::string>>;
+    // Starts from a freshly allocated list.
+    explicit ListModel(const SzList *l) : first_size_(l->nSize) {}
     const Items &items() const { return m_; }
     int size() const { return static_cast<int>(m_.size()); }
 
@@ -43,11 +45,13 @@ class ListModel {
         if (l->nFree != l->EndofFree - reinterpret_cast<const char *>(&l->pszItem[l->nItem]) ||
             l->nFree < 0)
             return "nFree does not match EndofFree";
+        // Growth doubles the block.
         int size = l->nSize;
-        while (size > 512 && size % 2 == 0)
+        while (size > first_size_ && size % 2 == 0)
             size /= 2;
-        if (size != 512)
-            return "size " + std::to_string(l->nSize) + " is not 512 times a power of two";
+        if (size != first_size_)
+            return "size " + std::to_string(l->nSize) + " is not " + std::to_string(first_size_) +
+                   " times a power of two";
         std::vector<std::string> got;
         for (std::size_t i = 0; i < m_.size(); ++i) {
             const char *p = l->pszItem[i];
@@ -200,6 +204,7 @@ class ListModel {
     }
 
     Items m_;
+    int first_size_;
     int mode_ = 0;
     bool byte_sorted_ = true;
 };
