@@ -1,8 +1,10 @@
 #include "support/fault.hpp"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
@@ -43,6 +45,11 @@ Slot &slot(Call call) {
 
 // The next definition of name after this program's: the C library's, or a
 // sanitizer's that wraps it.
+// Whether an open passes a mode (O_TMPFILE includes O_DIRECTORY's bit).
+bool takes_mode(int flags) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
 template <typename F> F next_definition(const char *name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
@@ -139,6 +146,32 @@ void *realloc(void *p, std::size_t n) {
     if (fail_now(Call::Allocation) || as_realloc)
         return nullptr;
     return __interceptor_realloc ? __interceptor_realloc(p, n) : __libc_realloc(p, n);
+}
+
+// The library is built with 64-bit file offsets, so its opens are these two.
+// stdio's own opens (fopen, mkstemp) stay inside the C library.
+int open64(const char *path, int flags, ...) {
+    static auto real = vexotest::next_definition<int (*)(const char *, int, ...)>("open64");
+    mode_t mode = 0;
+    if (vexotest::takes_mode(flags)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = va_arg(ap, mode_t);
+        va_end(ap);
+    }
+    return fail_now(Call::Open) ? -1 : real(path, flags, mode);
+}
+
+int openat64(int dirfd, const char *path, int flags, ...) {
+    static auto real = vexotest::next_definition<int (*)(int, const char *, int, ...)>("openat64");
+    mode_t mode = 0;
+    if (vexotest::takes_mode(flags)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = va_arg(ap, mode_t);
+        va_end(ap);
+    }
+    return fail_now(Call::Open) ? -1 : real(dirfd, path, flags, mode);
 }
 
 ssize_t read(int fd, void *buf, size_t count) {

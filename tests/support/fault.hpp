@@ -17,7 +17,8 @@ struct termios;
 namespace vexotest {
 
 // The calls a test can make fail.  Allocation is every malloc, calloc and
-// realloc; Realloc is realloc alone (a realloc counts for both).  Fork,
+// realloc; Realloc is realloc alone (a realloc counts for both).  Open is
+// the library's open and openat (not those inside stdio's fopen).  Fork,
 // PosixSpawn, Semop, Shmget and Dbopen have their names here but no
 // definition yet: the first test that fails them adds it to fault.cpp.
 enum class Call {
