@@ -45,9 +45,10 @@ Slot &slot(Call call) {
 
 // The next definition of name after this program's: the C library's, or a
 // sanitizer's that wraps it.
-// Whether an open passes a mode (O_TMPFILE includes O_DIRECTORY's bit).
-bool takes_mode(int flags) {
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+// The mode argument of an open, passed only with O_CREAT or O_TMPFILE
+// (whose bits include O_DIRECTORY's).
+mode_t mode_arg(int flags, va_list ap) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(ap, mode_t) : 0;
 }
 
 template <typename F> F next_definition(const char *name) {
@@ -152,25 +153,19 @@ void *realloc(void *p, std::size_t n) {
 // stdio's own opens (fopen, mkstemp) stay inside the C library.
 int open64(const char *path, int flags, ...) {
     static auto real = vexotest::next_definition<int (*)(const char *, int, ...)>("open64");
-    mode_t mode = 0;
-    if (vexotest::takes_mode(flags)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = vexotest::mode_arg(flags, ap);
+    va_end(ap);
     return fail_now(Call::Open) ? -1 : real(path, flags, mode);
 }
 
 int openat64(int dirfd, const char *path, int flags, ...) {
     static auto real = vexotest::next_definition<int (*)(int, const char *, int, ...)>("openat64");
-    mode_t mode = 0;
-    if (vexotest::takes_mode(flags)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = vexotest::mode_arg(flags, ap);
+    va_end(ap);
     return fail_now(Call::Open) ? -1 : real(dirfd, path, flags, mode);
 }
 
