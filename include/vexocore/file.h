@@ -296,16 +296,6 @@ VLIBC_API int VLIBCFileRemoveKey(const char *szFile, const char *szKey);
 VLIBC_API int VLIBCFileAppendKey(const char *szFile, const char *szKey, const char *szValue,
                                  const char *szFormat);
 
-/* ---- Bulk key-value operations ----------------------------------------- */
-
-/* ---- Section file reads and writes ------------------------------------- */
-
-/* ---- Line matching, reads and edits ------------------------------------ */
-
-/* ---- Commenting, inversion and BOM stripping --------------------------- */
-
-/* ---- File metadata and directory helpers ------------------------------- */
-
 VLIBC_END_DECLS
 
 #endif

@@ -166,8 +166,6 @@ VLIBC_API int VLIBCStrInsertAfter(char *base, const char *find, const char *text
 VLIBC_API int VLIBCStrInsertBefore(char *base, const char *find, const char *text, char *out,
                                    int size);
 
-/* ---- Replacing, filtering, shell escaping and hex codes ---------------- */
-
 /* ---- Splitting strings into lists -------------------------------------- */
 
 /*

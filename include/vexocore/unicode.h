@@ -66,8 +66,6 @@ VLIBC_API int VLIBCUnicodeCloseCollator(void);
  * Must not run while another thread compares. */
 VLIBC_API int VLIBCUnicodeReInitLocale(void);
 
-/* ---- Code-page conversion ---------------------------------------------- */
-
 /* ---- UTF-8 string operations ------------------------------------------- */
 
 /* 1 when s (NUL-terminated) is well-formed in the byte-level reading above,
@@ -123,8 +121,6 @@ VLIBC_API int VLIBCUnicodeIUTF16StrUpper(const UChar *source, UChar **buffer, in
  * a null argument, the collator's error, ERR_OUT_OF_MEMORY, or ERR_UNKNOWN
  * when a string is not standard UTF-8. */
 VLIBC_API int VLIBCUnicodeUTF8StrCaseCmp(const char *a, const char *b);
-
-/* ---- Punycode ---------------------------------------------------------- */
 
 VLIBC_END_DECLS
 

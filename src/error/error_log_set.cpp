@@ -7,10 +7,15 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace {
+// Entries of rgszErrMsg: one per index a code can name, most of them empty.
+constexpr int kMessages = 145;
+} // namespace
+
 extern "C" {
 
 int vexoerrno = 0;
-int errNum = 145;
+int errNum = kMessages;
 int volerr = 0;
 int gDiskErr = 0;
 int gRaidErr = 0;
@@ -35,8 +40,8 @@ constexpr const char *name_at(int i) {
 
 #define R5(b) name_at(b), name_at(b + 1), name_at(b + 2), name_at(b + 3), name_at(b + 4)
 #define R25(b) R5(b), R5(b + 5), R5(b + 10), R5(b + 15), R5(b + 20)
-extern "C" const char *const rgszErrMsg[145] = {R25(0),  R25(25), R25(50), R25(75), R25(100),
-                                                R5(125), R5(130), R5(135), R5(140)};
+extern "C" const char *const rgszErrMsg[kMessages] = {R25(0),  R25(25), R25(50), R25(75), R25(100),
+                                                      R5(125), R5(130), R5(135), R5(140)};
 #undef R25
 #undef R5
 

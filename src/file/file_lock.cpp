@@ -1,6 +1,7 @@
 #include "file/file_lock_impl.hpp"
 #include "internal/vlibc.hpp"
 
+#include <iterator>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -40,6 +41,8 @@ LockEntry rgslckList[] = {
     VLIBC_LOCK_ROW("lock_sftp_currlog", 0x80000000u),
     {nullptr, "", 0u, 0, 0},
 };
+static_assert(std::size(rgslckList) == vlibc::lock::kRows + 1,
+              "the directory check makes one file per row");
 
 namespace {
 

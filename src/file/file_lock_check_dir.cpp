@@ -1,9 +1,8 @@
 #include "file/file_lock_impl.hpp"
 #include "internal/vlibc.hpp"
+#include "platform/platform.hpp"
 
 #include <cerrno>
-#include <climits>
-#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -13,11 +12,7 @@
 
 namespace {
 
-constexpr int kRows = 28;
-
-// Largest record getdents64 can return (a name of NAME_MAX bytes): with at
-// least this much room left in the buffer the listing is complete.
-constexpr std::size_t kMaxDirent = (offsetof(struct dirent64, d_name) + NAME_MAX + 1 + 7) & ~7ul;
+constexpr int kRows = vlibc::lock::kRows;
 
 // Opens the lock directory without following a link in its place.
 vlibc::UniqueFd open_dir() {
@@ -26,7 +21,7 @@ vlibc::UniqueFd open_dir() {
     // A directory this caller may search but not list still serves: its
     // files are then looked at one by one.
     if (!dir && errno == EACCES)
-        dir.reset(::open(vlibc::lock::kDir, O_PATH | kFlags));
+        dir.reset(vlibc::platform::open_path_handle(vlibc::lock::kDir, kFlags));
     return dir;
 }
 
@@ -54,33 +49,27 @@ int row_of(const char *name) {
 
 // Marks the rows whose lock file is a regular file, from one listing of the
 // directory.  Entries of unknown type are looked at one by one.
-bool list_regular(int dirfd, bool (&regular)[kRows]) {
-    alignas(struct dirent64) char buf[8192];
-    for (;;) {
-        ssize_t n = ::getdents64(dirfd, buf, sizeof buf);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        bool complete = sizeof buf - static_cast<std::size_t>(n) >= kMaxDirent;
-        for (ssize_t off = 0; off < n;) {
-            auto *d = reinterpret_cast<struct dirent64 *>(buf + off);
-            off += d->d_reclen;
-            int row = row_of(d->d_name);
-            if (row < 0)
-                continue;
-            unsigned char type = d->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat st;
-                if (::fstatat(dirfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(st.st_mode))
-                    type = DT_REG;
-            }
-            regular[row] = type == DT_REG;
-        }
-        if (complete)
-            return true;
+struct Listing {
+    int dirfd;
+    bool (&regular)[kRows];
+};
+
+void mark_regular(void *ctx, const char *name, unsigned char type) {
+    auto &l = *static_cast<Listing *>(ctx);
+    int row = row_of(name);
+    if (row < 0)
+        return;
+    if (type == DT_UNKNOWN) {
+        struct stat st;
+        if (::fstatat(l.dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            type = DT_REG;
     }
+    l.regular[row] = type == DT_REG;
+}
+
+bool list_regular(int dirfd, bool (&regular)[kRows]) {
+    Listing l{dirfd, regular};
+    return vlibc::platform::list_dir(dirfd, mark_regular, &l) == 0;
 }
 
 // Makes a missing lock file (0666 less the umask).  The file is never
@@ -97,7 +86,7 @@ bool make_lock_file(int dirfd, const char *name) {
 // The directory as a complete check last found it.  No entry of a directory
 // can appear, go or change its type without changing the directory's ctime,
 // which nobody but the clock's owner can set, so while identity and times
-// are the same the 28 files are still there as regular files.  A ctime that
+// are the same the lock files are still there as regular files.  A ctime that
 // was less than a second old at the check is not trusted: a change in the
 // same clock tick would leave it as it was.
 struct Checked {

@@ -11,6 +11,8 @@
 namespace vlibc::lock {
 
 inline constexpr const char kDir[] = "/tmp/lock";
+// Rows of rgslckList before its terminating empty row, one lock file each.
+inline constexpr int kRows = 28;
 // Length of "/tmp/lock/": the name of a row's file starts there.
 inline constexpr std::size_t kDirPrefixLen = sizeof kDir;
 

@@ -12,6 +12,10 @@
 
 namespace vlibc::hash {
 
+// Failures of the growth and insertion steps are reported as the allocator's
+// (hash_allocator.cpp), whichever exported function ran them.
+inline constexpr char kAllocatorSource[] = "hash_allocator";
+
 inline constexpr std::size_t kHeader = offsetof(SzHash, rgBucket);
 
 inline SzHashBucket *buckets(SzHash *h) noexcept {

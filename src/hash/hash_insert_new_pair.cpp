@@ -10,7 +10,7 @@ SzHash *insert_new_keep(SzHash *h, const Key &key, const char *value, int *bucke
     const std::size_t vlen = std::strlen(value);
     const std::int64_t needed = static_cast<std::int64_t>(key.len + vlen) + 2;
     if (needed > INT_MAX) {
-        VLIBC_ERR_AS(ERR_OUT_OF_MEMORY, "hash_allocator");
+        VLIBC_ERR_AS(ERR_OUT_OF_MEMORY, vlibc::hash::kAllocatorSource);
         return nullptr;
     }
     SzHash *n = check_space_keep(h, needed);
@@ -22,7 +22,7 @@ SzHash *insert_new_keep(SzHash *h, const Key &key, const char *value, int *bucke
     if (*bucket < 0 || *bucket >= n->nBucket) {
         if (n != h)
             VLIBCSzHashFree(n);
-        VLIBC_ERR_AS(ERR_BAD_PARAMETERS, "hash_allocator");
+        VLIBC_ERR_AS(ERR_BAD_PARAMETERS, vlibc::hash::kAllocatorSource);
         return nullptr;
     }
     insert_pair(n, key.s, key.len, value, vlen, *bucket);

@@ -14,7 +14,7 @@ SzHash *update_keep(SzHash *h, const Key &key, const char *value, int *bucket) n
         return h;
     }
     if (vlen >= INT_MAX) {
-        VLIBC_ERR_AS(ERR_OUT_OF_MEMORY, "hash_allocator");
+        VLIBC_ERR_AS(ERR_OUT_OF_MEMORY, vlibc::hash::kAllocatorSource);
         return nullptr;
     }
     SzHash *n = check_space_keep(h, static_cast<std::int64_t>(vlen) + 1);

@@ -9,14 +9,14 @@
 int VLIBCStrJoin(const char **strings, int count, const char *separator, char **buf, int *size) {
     if (!strings || !separator || !buf || count < 1 || !size || (*buf && *size < 1)) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
-        syslog(LOG_ERR, "%s:%d Bad parameters!!", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Bad parameters!!");
         return -1;
     }
     vlibc::UniqueMalloc<size_t> lengths(
         static_cast<size_t *>(std::malloc(sizeof(size_t) * static_cast<size_t>(count))));
     if (!lengths) {
         VLIBC_ERR(ERR_OUT_OF_MEMORY);
-        syslog(LOG_ERR, "%s:%d Out of memory!!", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Out of memory!!");
         return -1;
     }
     const size_t sep_len = std::strlen(separator);
@@ -29,13 +29,13 @@ int VLIBCStrJoin(const char **strings, int count, const char *separator, char **
     }
     if (sum == 0) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
-        syslog(LOG_ERR, "%s:%d The input array is empty!!", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "The input array is empty!!");
         return -1;
     }
     // The size is recorded as an int: a longer result cannot be described.
     if (sum >= INT_MAX) {
         VLIBC_ERR(ERR_OUT_OF_MEMORY);
-        syslog(LOG_ERR, "%s:%d Out of memory!!", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Out of memory!!");
         return -1;
     }
     const int need = static_cast<int>(sum) + 1;
@@ -45,7 +45,7 @@ int VLIBCStrJoin(const char **strings, int count, const char *separator, char **
                                         : std::malloc(static_cast<size_t>(need)));
         if (!*buf) {
             VLIBC_ERR(ERR_OUT_OF_MEMORY);
-            syslog(LOG_ERR, "%s:%d Out of memory!!", VLIBC_SOURCE, __LINE__);
+            VLIBC_LOG(LOG_ERR, "Out of memory!!");
             return -1;
         }
         *size = need;

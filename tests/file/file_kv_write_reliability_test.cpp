@@ -4,13 +4,13 @@
 #include <vexocore/error.h>
 #include <vexocore/file.h>
 
+#include "support/fault.hpp"
 #include "support/test_support.hpp"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
@@ -22,19 +22,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-// While set, every read of this process returns at most this many bytes,
-// as the reads of a file system that serves a file piece by piece do (a
-// network or user-space file system): a short read is not the end of a file.
-static std::size_t g_read_cap = 0;
-
-extern "C" ssize_t read(int fd, void *buf, size_t count) {
-    using Real = ssize_t (*)(int, void *, size_t);
-    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "read"));
-    if (g_read_cap && count > g_read_cap)
-        count = g_read_cap;
-    return real(fd, buf, count);
-}
 
 namespace {
 
@@ -214,6 +201,40 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
                 if (n != "f.conf")
                     unlink(dir.file(n).c_str());
         }
+    }
+}
+
+// The same failures inside this process, through the library's own calls
+// (no tracer): each reports its code and leaves the file as it was.
+TEST_F(KvWriteReliability, InjectedCallFailuresInProcess) {
+    using vexotest::Call;
+    TempDir dir;
+    std::string target = dir.file("f.conf");
+    const struct {
+        Call call;
+        int code;
+    } cases[] = {
+        {Call::Write, ERR_WRITE_FAILED},   {Call::Fsync, ERR_WRITE_FAILED},
+        {Call::Fchown, ERR_WRITE_FAILED},  {Call::Fchmod, ERR_WRITE_FAILED},
+        {Call::Rename, ERR_RENAME_FAILED},
+    };
+    for (const auto &c : cases) {
+        const char *what = vexotest::call_name(c.call);
+        write_file(target, "a=\"1\"\nb=\"2\"\n");
+        // Another owner and mode, so that the copy has to be given both.
+        ASSERT_EQ(chown(target.c_str(), 1234, 2345), 0);
+        ASSERT_EQ(chmod(target.c_str(), 02640), 0);
+        Snapshot before = snap(target);
+        int r;
+        {
+            vexotest::Inject fail(c.call, 1);
+            r = VLIBCFileSetKeyValue(target.c_str(), "a", "9", nullptr);
+            EXPECT_TRUE(fail.fired()) << what;
+        }
+        EXPECT_EQ(r, -1) << what;
+        EXPECT_EQ(VLIBCErrGet(), c.code) << what;
+        expect_same(before, snap(target), what);
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"f.conf"}) << what;
     }
 }
 
@@ -400,9 +421,11 @@ TEST(KvWriteShortReadReliability, PiecewiseReadsLoseNothing) {
     };
     for (const Case &c : cases) {
         write_file(path, body);
-        g_read_cap = 1000;
-        int r = c.write(path.c_str());
-        g_read_cap = 0;
+        int r;
+        {
+            vexotest::ShortReads pieces(1000);
+            r = c.write(path.c_str());
+        }
         EXPECT_EQ(r, c.result) << c.what;
         EXPECT_TRUE(read_file(path) == c.after)
             << c.what << ": " << read_file(path).size() << " bytes instead of " << c.after.size();

@@ -2,6 +2,7 @@
 #include <vexocore/error.h>
 #include <vexocore/file.h>
 
+#include "support/fault.hpp"
 #include "support/test_support.hpp"
 
 #include <cstring>
@@ -406,6 +407,17 @@ TEST(LockDir, NotRegularLockFileFails) {
     EXPECT_EQ(VLIBCILockCheckDir(), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
     EXPECT_FALSE(vexotest::path_exists("/tmp/lock/lock_host"));
+}
+
+// A directory that is there but cannot be opened (no descriptor left) fails
+// the check as one that cannot be made.
+TEST(LockDir, DirectoryThatCannotBeOpenedFails) {
+    ASSERT_EQ(run_shell("rm -rf /tmp/lock && mkdir /tmp/lock"), 0);
+    vexotest::Inject fail(vexotest::Call::Open, 1, vexotest::Repeat::FromNth, EMFILE);
+    EXPECT_EQ(VLIBCILockCheckDir(), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_CREATE_FAILED);
+    EXPECT_STREQ(VLIBCErrorGetFile(), "file_lock_check_dir");
+    EXPECT_EQ(fail.failures(), 2) << "the open, and again after mkdir found it there";
 }
 
 // A lock file this caller cannot open is left alone: the attempt is
