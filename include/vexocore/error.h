@@ -182,14 +182,18 @@ VLIBC_API const char *VLIBCErrName(int code);
 VLIBC_API void VLIBCErrPrint(void);
 /*
  * Creates the log file at path, or empties it, and syncs it to disk.  A null
- * path or a file that cannot be opened does nothing and sets no code.
+ * path or a file that cannot be opened (or that the file writers' rules
+ * refuse, see VLIBCErrLogSet) does nothing and sets no code.
  */
 VLIBC_API void VLIBCErrLogInitial(const char *path);
 /*
  * Appends text, exactly as given, and a newline to the log file at path
- * (created when missing), then syncs it.  Returns 0, or -1 with
- * ERR_BAD_PARAMETERS (null path or text), ERR_OPEN_FAILED (cannot open) or
- * ERR_WRITE_FAILED (a write failed).
+ * (created when missing, 0666 less the umask), in one write, then syncs it.
+ * The log is opened as the file writers open their targets (see file.h):
+ * regular files only, no link followed in a world-writable directory.
+ * Returns 0, or -1 with ERR_BAD_PARAMETERS (null path or text),
+ * ERR_OPEN_FAILED (cannot open or create, or refused: a device, a FIFO, a
+ * planted link or file) or ERR_WRITE_FAILED (a write failed).
  */
 VLIBC_API int VLIBCErrLogSet(const char *path, const char *text);
 /* Returns volerr. */

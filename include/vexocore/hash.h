@@ -113,7 +113,9 @@ VLIBC_API char *VLIBCSzHashRemoveKey(SzHash *hash, const char *key);
 
 /* Removes every pair (live buckets become deleted ones) and hands the data
  * area out again from its start; the block and its bucket count stay.  A
- * null hash is ignored. */
+ * value read before stays readable until the next change that stores one,
+ * and may itself be stored again (as a key or a value).  A null hash is
+ * ignored. */
 VLIBC_API void VLIBCHashRemoveAll(SzHash *hash);
 
 /*

@@ -117,14 +117,16 @@ VLIBC_API void VLIBCStrPut(char *s);
 /* Appends text to the string in the growable buffer *buf of *size bytes.  A
  * null *buf (or a size of 0 or less) starts a new zero-filled buffer of at
  * least 1024 bytes; a full one grows by at least 1024 bytes.  A null or empty
- * text changes nothing.  Returns 0, or -1: ERR_BAD_PARAMETERS for a null buf
- * or size address, ERR_OUT_OF_MEMORY when the buffer cannot be allocated or
- * grown (a buffer that could not grow stays as it was, with its size). */
+ * text changes nothing.  text may lie in the buffer itself (appending a part
+ * of what it holds), even when the buffer moves.  Returns 0, or -1: ERR_BAD_PARAMETERS for a null
+ * buf or size address, ERR_OUT_OF_MEMORY when the buffer cannot be allocated or grown (a buffer
+ * that could not grow stays as it was, with its size). */
 VLIBC_API int VLIBCStrCat(char **buf, int *size, const char *text);
 
 /* Joins the non-null entries of the count strings with separator into the
  * growable buffer *buf of *size bytes (a null *buf gets a new buffer);
- * null entries add no separator.  The whole buffer is zero-filled first.
+ * null entries add no separator.  The whole buffer is zero-filled first;
+ * entries may lie in that buffer (they are copied aside first).
  * Returns 0, or -1: ERR_BAD_PARAMETERS (null array, separator, buf or size
  * address, count < 1, *size < 1 with a buffer, nothing to join; logged),
  * ERR_OUT_OF_MEMORY (logged; a buffer that could not grow has been freed
@@ -146,10 +148,12 @@ VLIBC_API void *reallocf(void *block, size_t size);
 
 /* Inserts text into base at point (from base up to its terminating NUL),
  * writing the result to out, or into base itself when out is null or equal
- * to base; size is that of out, or of base's buffer in place.  Returns 1, or
- * -1 with nothing written: ERR_BAD_PARAMETERS (null base, point or text,
- * negative size, point outside base), ERR_NOT_ENOUGH_MEMORY (size less than
- * strlen(base) + strlen(text) + 1). */
+ * to base; size is that of out, or of base's buffer in place.  text may lie
+ * where the result goes (a part of base, in place): it is copied aside
+ * first.  Returns 1, or -1 with nothing written: ERR_BAD_PARAMETERS (null
+ * base, point or text, negative size, point outside base),
+ * ERR_NOT_ENOUGH_MEMORY (size less than strlen(base) + strlen(text) + 1),
+ * ERR_OUT_OF_MEMORY (no room to copy an overlapping text aside). */
 VLIBC_API int VLIBCStrInsert(char *base, char *point, const char *text, char *out, int size);
 
 /* Inserts text just after the first occurrence of find in base, as

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int VLIBCInfoCopyKeyValToTmp(const char *key) {
@@ -35,7 +36,10 @@ int VLIBCInfoCopyKeyValToTmp(const char *key) {
         VLIBC_LOG(LOG_ERR, "failed to create/truncate file %s", tmpPath);
         return -1;
     }
-    bool written = vlibc::write_all(fd.get(), value, std::strlen(value));
+    // The reader believes only a file that nobody else may write: the mode
+    // is set whatever the caller's umask.
+    bool written =
+        ::fchmod(fd.get(), 0644) == 0 && vlibc::write_all(fd.get(), value, std::strlen(value));
     if (::close(fd.release()) != 0)
         written = false;
     if (!written) {

@@ -1,10 +1,13 @@
 #include <vexocore/error.h>
 
+#include "internal/target_open.hpp"
 #include "internal/vlibc.hpp"
+#include "internal/write_all.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -109,14 +112,29 @@ void VLIBCErrPrint(void) {
     std::puts(name ? name : "");
 }
 
+// Log files live where their callers say, /tmp among them: they are opened
+// by the target rules (no link followed in a world-writable directory, no
+// FIFO or device written, a missing file linked into place whole).
 void VLIBCErrLogInitial(const char *path) {
-    if (!path)
+    vlibc::TargetDir dir;
+    if (!path || !dir.open(path))
         return;
-    vlibc::UniqueFile f(std::fopen(path, "w"));
-    if (!f)
-        return;
-    std::fflush(f.get());
-    fsync(fileno(f.get()));
+    for (int i = 0; i < 4; ++i) {
+        vlibc::UniqueFd fd;
+        struct stat st;
+        switch (dir.open_target(vlibc::TargetAccess::kWrite, &fd, &st)) {
+        case vlibc::TargetStatus::kOpened:
+            if (::ftruncate(fd.get(), 0) == 0)
+                ::fsync(fd.get());
+            return;
+        case vlibc::TargetStatus::kMissing:
+            if (vlibc::create_target(dir, "", 0, 0666) != vlibc::TargetCreate::kExists)
+                return;
+            break;
+        default:
+            return;
+        }
+    }
 }
 
 int VLIBCErrLogSet(const char *path, const char *text) {
@@ -124,21 +142,55 @@ int VLIBCErrLogSet(const char *path, const char *text) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFile f(std::fopen(path, "a+"));
-    if (!f) {
+    // One write of the whole line, so that lines of several writers never
+    // interleave.
+    const std::size_t len = std::strlen(text) + 1;
+    vlibc::UniqueMalloc<char> line(static_cast<char *>(std::malloc(len)));
+    if (!line) {
+        VLIBC_ERR(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    std::memcpy(line.get(), text, len - 1);
+    line.get()[len - 1] = '\n';
+    vlibc::TargetDir dir;
+    if (!dir.open(path)) {
         VLIBC_ERR(ERR_OPEN_FAILED);
         return -1;
     }
-    // stdio buffers the line, so a full disk only shows at the flush: that
-    // is a failed write too, not a success.
-    if (std::fputs(text, f.get()) == EOF || std::fputs("\n", f.get()) == EOF ||
-        std::fflush(f.get()) == EOF) {
-        VLIBC_ERR(ERR_WRITE_FAILED);
-        return -1;
+    for (int i = 0; i < 4; ++i) {
+        vlibc::UniqueFd fd;
+        struct stat st;
+        switch (dir.open_target(vlibc::TargetAccess::kAppend, &fd, &st)) {
+        case vlibc::TargetStatus::kOpened:
+            if (!vlibc::write_all(fd.get(), line.get(), len)) {
+                VLIBC_ERR(ERR_WRITE_FAILED);
+                return -1;
+            }
+            // The log is read after crashes: it must be on disk before we
+            // return.
+            ::fsync(fd.get());
+            return 0;
+        case vlibc::TargetStatus::kMissing:
+            switch (vlibc::create_target(dir, line.get(), len, 0666)) {
+            case vlibc::TargetCreate::kCreated:
+            case vlibc::TargetCreate::kNotDurable:
+                return 0;
+            case vlibc::TargetCreate::kExists:
+                continue;
+            case vlibc::TargetCreate::kWriteFailed:
+                VLIBC_ERR(ERR_WRITE_FAILED);
+                return -1;
+            case vlibc::TargetCreate::kCannotCreate:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+        break;
     }
-    // The log is read after crashes: it must be on disk before we return.
-    fsync(fileno(f.get()));
-    return 0;
+    VLIBC_ERR(ERR_OPEN_FAILED);
+    return -1;
 }
 
 int VLIBCVolGetErr(void) {

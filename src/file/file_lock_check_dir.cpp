@@ -3,6 +3,9 @@
 #include "platform/platform.hpp"
 
 #include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -118,23 +121,84 @@ void remember(const struct stat &st) {
     g_checked = {true, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
 }
 
+// Whoever may write the lock directory may rename a lock file that another
+// process holds, and the next check makes a new one that a second process
+// then locks too: only root or the caller itself may own it, and nobody else
+// may write it.
+bool trusted(const struct stat &st) {
+    return S_ISDIR(st.st_mode) && (st.st_uid == 0 || st.st_uid == ::geteuid()) &&
+           !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+// A root caller moves an untrusted lock directory (or whatever else stands
+// at its name) aside to a name of its own and makes a fresh one; both names
+// are logged, since the programs that used the old one lose its exclusion.
+vlibc::UniqueFd replace_untrusted(const struct stat *old) {
+    static unsigned counter = 0;
+    for (int i = 0; i < 4; ++i) {
+        char aside[64];
+        std::snprintf(aside, sizeof aside, "%s.untrusted.%d.%u", vlibc::lock::kDir,
+                      static_cast<int>(::getpid()), counter++);
+        if (::renameat2(AT_FDCWD, vlibc::lock::kDir, AT_FDCWD, aside, RENAME_NOREPLACE) == 0)
+            syslog(LOG_ERR, "%s:%d untrusted lock directory %s (owner %u, mode %04o) moved to %s",
+                   VLIBC_SOURCE, __LINE__, vlibc::lock::kDir, old ? old->st_uid : 0u,
+                   old ? old->st_mode & 07777 : 0u, aside);
+        else if (errno == EEXIST)
+            continue;
+        else if (errno != ENOENT)
+            return vlibc::UniqueFd();
+        vlibc::UniqueFd dir = make_dir();
+        struct stat st;
+        if (dir && ::fstat(dir.get(), &st) == 0 && trusted(st))
+            return dir;
+        old = nullptr;
+    }
+    return vlibc::UniqueFd();
+}
+
 } // namespace
+
+namespace vlibc::lock {
+
+void forget_dir_check() {
+    g_checked.valid = false;
+}
+
+} // namespace vlibc::lock
 
 int VLIBCILockCheckDir(void) {
     if (unchanged_since_check())
         return 0;
     g_checked.valid = false;
     vlibc::UniqueFd dir = open_dir();
-    if (!dir) {
+    if (!dir)
         dir = make_dir();
-        if (!dir) {
+    // Only something other than a directory at the name (a link, a file) is
+    // a squat to move aside; a directory that cannot be opened for want of
+    // descriptors or memory is no reason to take it away from its users.
+    const bool squatted = dir || errno == ELOOP || errno == ENOTDIR;
+    // Taken before the listing, so that a change while it runs shows.
+    struct stat before;
+    bool have_before = dir && ::fstat(dir.get(), &before) == 0;
+    if (!have_before || !trusted(before)) {
+        if (::geteuid() != 0 || !squatted) {
+            if (have_before)
+                syslog(LOG_ERR, "%s:%d lock directory %s not trusted (owner %u, mode %04o)",
+                       VLIBC_SOURCE, __LINE__, vlibc::lock::kDir, before.st_uid,
+                       before.st_mode & 07777);
+            else
+                syslog(LOG_ERR, "%s:%d lock directory %s cannot be made or opened", VLIBC_SOURCE,
+                       __LINE__, vlibc::lock::kDir);
+            VLIBC_ERR(ERR_CREATE_FAILED);
+            return -1;
+        }
+        dir = replace_untrusted(have_before ? &before : nullptr);
+        have_before = dir && ::fstat(dir.get(), &before) == 0;
+        if (!have_before) {
             VLIBC_ERR(ERR_CREATE_FAILED);
             return -1;
         }
     }
-    // Taken before the listing, so that a change while it runs shows.
-    struct stat before;
-    bool have_before = ::fstat(dir.get(), &before) == 0;
     bool regular[kRows] = {};
     if (!list_regular(dir.get(), regular)) {
         for (int i = 0; i < kRows; ++i) {

@@ -3,8 +3,28 @@
 #include "internal/vlibc.hpp"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// Writes every non-null entry followed by the separator, then cuts the last
+// separator off.
+void join_into(char *w, const char **strings, int count, const size_t *lengths,
+               const char *separator, size_t sep_len) {
+    for (int i = 0; i < count; ++i) {
+        if (!strings[i])
+            continue;
+        std::memcpy(w, strings[i], lengths[i]);
+        w += lengths[i];
+        std::memcpy(w, separator, sep_len);
+        w += sep_len;
+    }
+    *(w - sep_len) = '\0';
+}
+
+} // namespace
 
 int VLIBCStrJoin(const char **strings, int count, const char *separator, char **buf, int *size) {
     if (!strings || !separator || !buf || count < 1 || !size || (*buf && *size < 1)) {
@@ -39,6 +59,26 @@ int VLIBCStrJoin(const char **strings, int count, const char *separator, char **
         return -1;
     }
     const int need = static_cast<int>(sum) + 1;
+    // An entry may lie in the result buffer itself, which is cleared (and
+    // may move) before the entries are copied: the result is then built
+    // aside first.
+    vlibc::UniqueMalloc<char> aside;
+    if (*buf) {
+        const auto start = reinterpret_cast<std::uintptr_t>(*buf);
+        for (int i = 0; i < count && !aside; ++i) {
+            const auto at = reinterpret_cast<std::uintptr_t>(strings[i]);
+            if (strings[i] && at < start + static_cast<std::uintptr_t>(*size) &&
+                at + lengths.get()[i] >= start) {
+                aside.reset(static_cast<char *>(std::malloc(static_cast<size_t>(need))));
+                if (!aside) {
+                    VLIBC_ERR(ERR_OUT_OF_MEMORY);
+                    syslog(LOG_ERR, "%s:%d Out of memory!!", VLIBC_SOURCE, __LINE__);
+                    return -1;
+                }
+                join_into(aside.get(), strings, count, lengths.get(), separator, sep_len);
+            }
+        }
+    }
     if (!*buf || *size < need) {
         // reallocf releases the old buffer on failure, which *buf = null tells.
         *buf = static_cast<char *>(*buf ? reallocf(*buf, static_cast<size_t>(need))
@@ -51,15 +91,9 @@ int VLIBCStrJoin(const char **strings, int count, const char *separator, char **
         *size = need;
     }
     std::memset(*buf, 0, static_cast<size_t>(*size));
-    char *w = *buf;
-    for (int i = 0; i < count; ++i) {
-        if (!strings[i])
-            continue;
-        std::memcpy(w, strings[i], lengths.get()[i]);
-        w += lengths.get()[i];
-        std::memcpy(w, separator, sep_len);
-        w += sep_len;
-    }
-    *(w - sep_len) = '\0';
+    if (aside)
+        std::memcpy(*buf, aside.get(), static_cast<size_t>(need));
+    else
+        join_into(*buf, strings, count, lengths.get(), separator, sep_len);
     return 0;
 }

@@ -4,9 +4,13 @@
 #include "support/test_support.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <set>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,10 +181,25 @@ TEST(ErrLog, SetFailures) {
 }
 
 TEST(ErrLog, SetReportsAFailedWrite) {
-    // /dev/full accepts the open and refuses every write that reaches it.
+    // A file-size limit of 0 refuses every write that would grow the file.
+    vexotest::TempDir dir;
+    std::string log = dir.file("log");
+    vexotest::write_file(log, "");
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit none = {0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        VLIBCErrSet(0);
+        _exit(VLIBCErrLogSet(log.c_str(), "x") == -1 ? VLIBCErrGet() >> 8 : 99);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), ERR_WRITE_FAILED >> 8);
+    // A device is not a log file: it is not written at all.
     VLIBCErrSet(0);
     EXPECT_EQ(VLIBCErrLogSet("/dev/full", "x"), -1);
-    EXPECT_EQ(VLIBCErrGet(), ERR_WRITE_FAILED);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
 }
 
 TEST(ErrLog, InitialEmptiesOrDoesNothing) {

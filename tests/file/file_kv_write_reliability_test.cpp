@@ -82,7 +82,7 @@ struct Call {
 // Runs command under strace and lists the calls of interest in order.
 std::vector<Call> trace(const std::string &command, const std::string &log) {
     std::string cmd = "strace -qq -o " + log +
-                      " -e trace=openat,read,write,fsync,fchown,fchmod,close,rename " + command +
+                      " -e trace=openat,read,write,fsync,fchown,fchmod,close,renameat " + command +
                       " >/dev/null 2>&1";
     run_shell(cmd);
     std::vector<Call> calls;
@@ -107,15 +107,21 @@ struct Point {
 };
 
 // The calls of one rewrite of target, each with the code its failure gives.
+// Everything happens relative to the target's directory: the target and the
+// copy are named without it.
 std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::string &target) {
     std::vector<Point> points;
-    long target_fd = -1, temp_fd = -1;
+    const std::string name = "\"" + target.substr(target.rfind('/') + 1);
+    const std::string dir = "\"" + target.substr(0, target.rfind('/') + 1) + "\"";
+    long dir_fd = -1, target_fd = -1, temp_fd = -1;
     int writes = 0;
     auto fd_is = [](const Call &c, long fd) { return std::stol(c.args) == fd; };
     for (const Call &c : calls) {
-        if (c.name == "openat" && c.args.find("\"" + target + "\"") != std::string::npos)
+        if (c.name == "openat" && c.args.find(dir) != std::string::npos)
+            dir_fd = c.result;
+        else if (c.name == "openat" && c.args.find(name + "\"") != std::string::npos)
             target_fd = c.result;
-        else if (c.name == "openat" && c.args.find("\"" + target + ".") != std::string::npos &&
+        else if (c.name == "openat" && c.args.find(name + ".") != std::string::npos &&
                  c.args.find("O_EXCL") != std::string::npos) {
             temp_fd = c.result;
             points.push_back({"create", c, ERR_OPEN_FAILED});
@@ -130,8 +136,12 @@ std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::str
             points.push_back({c.name, c, ERR_WRITE_FAILED});
             if (c.name == "close")
                 temp_fd = -2;
-        } else if (c.name == "rename" && c.args.find("\"" + target + "\"") != std::string::npos)
+        } else if (c.name == "renameat" && c.args.size() > name.size() &&
+                   c.args.substr(c.args.size() - name.size() - 1) == name + "\"")
             points.push_back({"rename", c, ERR_RENAME_FAILED});
+        else if (c.name == "fsync" && dir_fd >= 0 && fd_is(c, dir_fd) && !points.empty() &&
+                 points.back().what == "rename")
+            points.push_back({"dirfsync", c, ERR_WRITE_FAILED});
     }
     return points;
 }
@@ -170,7 +180,7 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
     for (const Point &p : points)
         names.push_back(p.what);
     ASSERT_EQ(names, (std::vector<std::string>{"create", "read", "write1", "write2", "fsync",
-                                               "fchown", "fchmod", "close", "rename"}));
+                                               "fchown", "fchmod", "close", "rename", "dirfsync"}));
 
     for (const Point &p : points) {
         for (const char *err : {"EIO", "ENOSPC", "EPERM", "kill"}) {
@@ -185,7 +195,15 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
                                        " -e inject=" + inject + " " + env + set + " 2>&1",
                                    &out);
             std::string what = p.what + " " + err;
-            expect_same(before, snap(target), what);
+            // Only a failed sync of the directory comes after the rename:
+            // the new file is in place, and the writer says that it may not
+            // survive a power loss.
+            if (p.what == "dirfsync") {
+                EXPECT_NE(snap(target).st.st_ino, before.st.st_ino) << what;
+                EXPECT_NE(read_file(target).find("key7=new\n"), std::string::npos) << what;
+            } else {
+                expect_same(before, snap(target), what);
+            }
             std::vector<std::string> left = entries(dir.path());
             if (std::strcmp(err, "kill")) {
                 EXPECT_EQ(status, 2) << what;
@@ -194,8 +212,9 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
             } else {
                 EXPECT_EQ(status, 128 + SIGKILL) << what;
                 // Killed before the temporary file exists, nothing is left;
-                // afterwards the orphan is all there is.
-                EXPECT_EQ(left.size(), p.what == "create" ? 1u : 2u) << what;
+                // afterwards the orphan is all there is, until the rename.
+                EXPECT_EQ(left.size(), p.what == "create" || p.what == "dirfsync" ? 1u : 2u)
+                    << what;
             }
             for (const std::string &n : left)
                 if (n != "f.conf")
@@ -283,8 +302,9 @@ TEST_F(KvWriteReliability, AppendKeyReadErrorAppendsNothing) {
     long fd = -1;
     int nth = 0;
     for (const Call &c : calls) {
-        // The writer's own open: the tool may look at the file before.
-        if (c.name == "openat" && c.args.find("\"" + target + "\"") != std::string::npos &&
+        // The writer's own open (relative to its directory): the tool may
+        // look at the file before, by its full path and read-only.
+        if (c.name == "openat" && c.args.find("\"f.conf\"") != std::string::npos &&
             c.args.find("O_RDWR") != std::string::npos)
             fd = c.result;
         else if (c.name == "read" && fd >= 0 && std::stol(c.args) == fd) {
@@ -434,7 +454,10 @@ TEST(KvWriteShortReadReliability, PiecewiseReadsLoseNothing) {
 
 TEST_F(KvWriteReliability, OwnerAndModeKept) {
     TempDir dir;
-    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    // Writable by the unprivileged caller's group (not by everyone: there a
+    // file of another user is refused before anything is tried).
+    ASSERT_EQ(chown(dir.path().c_str(), 0, 2345), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0775), 0);
     for (mode_t mode : {0640, 02640, 04750, 01644}) {
         std::string target = dir.file("f.conf");
         write_file(target, "a=1\nb=2\n");

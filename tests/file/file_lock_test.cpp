@@ -174,12 +174,24 @@ TEST(Lock, SharedThenExclusive) {
     EXPECT_EQ(row(0x10000).fp, nullptr);
     EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
 
-    // A blocking shared lock asked again exclusive is only counted in.
-    ASSERT_EQ(VLIBCFileLock(0x801, 0), 0);
+    // Every shared lock asked again exclusive is refused at once: counted
+    // in, the caller would believe it excludes the others that share it.
+    for (int held : {1, 5}) {
+        for (int asked : {2, 6}) {
+            ASSERT_EQ(VLIBCFileLock(0x800 | held, 0), 0);
+            EXPECT_EQ(VLIBCFileLock(0x800 | asked, 0), -1) << held << " then " << asked;
+            EXPECT_EQ(VLIBCErrGet(), ERR_LOCK_FAILED);
+            EXPECT_EQ(v.cRef, 1);
+            EXPECT_EQ(v.iLockOp, held);
+            EXPECT_TRUE(shared_for_others(v.szPath));
+            EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
+        }
+    }
+    // Exclusive asked again shared is counted in.
     ASSERT_EQ(VLIBCFileLock(0x802, 0), 0);
+    ASSERT_EQ(VLIBCFileLock(0x805, 0), 0);
     EXPECT_EQ(v.cRef, 2);
-    EXPECT_EQ(v.iLockOp, 1);
-    EXPECT_TRUE(shared_for_others(v.szPath));
+    EXPECT_FALSE(shared_for_others(v.szPath));
     EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
     EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
 }
@@ -468,11 +480,22 @@ class LockSquat : public ::testing::Test {
     }
 };
 
+// What a squatter puts in place of the directory is moved aside, never
+// followed: the lock is taken in a fresh directory of root's.
+void expect_fresh_directory() {
+    struct stat st {};
+    ASSERT_EQ(lstat("/tmp/lock", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
 TEST_F(LockSquat, DirectoryIsALink) {
     ASSERT_EQ(as_nobody("ln -s /victimdir /tmp/lock"), 0);
-    EXPECT_EQ(VLIBCFileLock(0x806, 0), -1);
-    EXPECT_EQ(VLIBCErrGet(), ERR_CREATE_FAILED);
+    EXPECT_EQ(VLIBCFileLock(0x806, 0), 0);
+    expect_fresh_directory();
     expect_untouched();
+    EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
 }
 
 TEST_F(LockSquat, LockFilesAreLinksOrFifos) {
@@ -483,15 +506,16 @@ TEST_F(LockSquat, LockFilesAreLinksOrFifos) {
         "ln -s /etc/victim /tmp/lock/lock_sftp_currlog",
     };
     for (const char *plant : plants) {
-        ASSERT_EQ(as_nobody("rm -rf /tmp/lock; mkdir -m 0777 /tmp/lock && " + std::string(plant)),
-                  0);
+        ASSERT_EQ(run_shell("rm -rf /tmp/lock"), 0);
+        ASSERT_EQ(as_nobody("mkdir -m 0777 /tmp/lock && " + std::string(plant)), 0);
         alarm(10);
-        EXPECT_EQ(VLIBCFileLock(0x806, 0), -1) << plant;
+        EXPECT_EQ(VLIBCFileLock(0x806, 0), 0) << plant;
         alarm(0);
-        EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED) << plant;
+        expect_fresh_directory();
         expect_untouched();
         // The victim is not locked either.
         EXPECT_TRUE(free_for_others("/etc/victim"));
+        EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
     }
 }
 

@@ -202,6 +202,13 @@ int rename(const char *from, const char *to) {
     return fail_now(Call::Rename) ? -1 : real(from, to);
 }
 
+// The writers rename relative to the target's directory.
+int renameat(int fromfd, const char *from, int tofd, const char *to) {
+    static auto real =
+        vexotest::next_definition<int (*)(int, const char *, int, const char *)>("renameat");
+    return fail_now(Call::Rename) ? -1 : real(fromfd, from, tofd, to);
+}
+
 int tcsetattr(int fd, int action, const struct termios *tio) {
     static auto real =
         vexotest::next_definition<int (*)(int, int, const struct termios *)>("tcsetattr");
