@@ -173,6 +173,20 @@ TEST(CodepageConvert, FailedWorkBufferIsOutOfMemory) {
     }
 }
 
+// Names are short: converting them takes no heap memory at all.
+TEST(CodepageConvert, ShortStringsNeedNoHeap) {
+    const std::string name = "R\xE9sum\xE9 de Fran\xE7oise (copie 2) \x80.txt";
+    const std::string utf8 = to_utf8(15, name);
+    char out[256];
+    vexotest::FailAlloc fail(1);
+    EXPECT_EQ(VLIBCUnicodeStrCPToUTF8(15, name.c_str(), out, sizeof out),
+              static_cast<int>(utf8.size()));
+    EXPECT_EQ(VLIBCUnicodeStrUTF8ToCP(15, utf8.c_str(), out, sizeof out),
+              static_cast<int>(name.size()));
+    EXPECT_EQ(VLIBCUnicodeStrUTF8ToCP(15, utf8.c_str(), out, 8), static_cast<int>(name.size()));
+    EXPECT_FALSE(fail.fired());
+}
+
 // ---- Converter cache -----------------------------------------------------
 
 TEST(CodepageConvertor, OpenedOnceAndKept) {
