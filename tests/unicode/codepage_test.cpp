@@ -361,6 +361,17 @@ TEST(CodepageUTF16, ByteOrderFromTheMark) {
     EXPECT_STREQ(buf, "ab");
 }
 
+// Code page 1 written from UTF-8 carries its mark, which the reader takes.
+TEST(CodepageUTF16, WrittenWithItsMarkAndReadBack) {
+    EXPECT_EQ(from_utf8(1, ""), "") << "nothing to mark";
+    for (const std::string text : {"h\xC3\xA9llo", "\xF0\x9F\x98\x80\xE6\x97\xA5"}) {
+        const std::string bytes = from_utf8(1, text);
+        ASSERT_GE(bytes.size(), 2u) << text;
+        EXPECT_TRUE(bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0);
+        EXPECT_EQ(utf16(bytes + std::string(2, '\0')), text);
+    }
+}
+
 TEST(CodepageUTF16, RefusedSources) {
     using namespace std::string_literals;
     for (const std::string &bytes : {"\x41\x00\x00\x00"s, "\x00\x00"s, "\xFF\x00\x00\x00"s}) {
