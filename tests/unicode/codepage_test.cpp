@@ -562,9 +562,12 @@ TEST(CodepageOracle, GeneratedMacTablesAgreeWithPerlEncode) {
         std::istringstream lines(listing);
         std::string line;
         int compared = 0, round_trips = 0, differ = 0;
+        std::set<int> perl_single;
         while (std::getline(lines, line)) {
             const size_t tab = line.find('\t');
             const std::string bytes = bytes_of_hex(line.substr(0, tab));
+            if (bytes.size() == 1)
+                perl_single.insert(static_cast<unsigned char>(bytes[0]));
             const std::string text = utf8_of_hex_points(line.substr(tab + 1));
             if (bytes[0] == '\0')
                 continue;
@@ -578,6 +581,18 @@ TEST(CodepageOracle, GeneratedMacTablesAgreeWithPerlEncode) {
                 ++round_trips;
         }
         EXPECT_GT(compared, t.cp == 35 ? 200 : 2000);
+        if (t.cp == 35) {
+            // The ASCII bytes that Perl leaves unmapped (ours maps them to
+            // ASCII, as the README says); Perl maps every other byte.
+            std::vector<int> unmapped;
+            for (int b = 0; b < 256; ++b)
+                if (!perl_single.count(b))
+                    unmapped.push_back(b);
+            EXPECT_EQ(unmapped,
+                      (std::vector<int>{0x20, 0x21, 0x22, 0x23, 0x24, 0x26, 0x27, 0x28, 0x29,
+                                        0x2A, 0x2B, 0x2D, 0x2E, 0x2F, 0x3A, 0x3C, 0x3D, 0x3E,
+                                        0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x7B, 0x7C, 0x7D, 0x7F}));
+        }
         EXPECT_GT(round_trips, compared * 3 / 4);
     }
 }
