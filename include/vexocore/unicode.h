@@ -224,7 +224,8 @@ VLIBC_API int VLIBCUnicodeUTF8StrCaseCmp(const char *a, const char *b);
  *                       destination's content is then undefined), or the
  *                       source is too long to be encoded;
  *   ERR_UNKNOWN         a Punycode string that is cut short or decodes to a
- *                       value that is no code point.
+ *                       value that is no code point, or no work memory for
+ *                       decoding a string of more than 256 units.
  */
 VLIBC_API int VLIBCUnicodeStrUTF16ToPunycode(const UChar *source, UChar *destination, int capacity);
 VLIBC_API int VLIBCUnicodeStrPunycodeToUtf16(const UChar *source, UChar *destination, int capacity);

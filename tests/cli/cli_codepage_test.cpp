@@ -39,6 +39,10 @@ TEST(CliIconv, ConvertsStandardInputOrAFile) {
                      "A\0\xE9\0",
                      6),
          "A\xC3\xA9"},
+        {"--from 1",
+         "\xFF\xFE"
+         "A",
+         "A"}, // an odd byte is a unit of its own
         {"--to 0", "as is\n", "as is\n"},
         {"--from 15", "", ""},
     };

@@ -107,7 +107,9 @@ bool read_all(std::FILE *in, std::string *out) {
 // Measures, then converts into a buffer of the size measured.
 int convert(bool to_utf8, int cp, std::string input, std::string *out) {
     if (to_utf8 && cp == 1) {
-        input.append(2, '\0');
+        // The reader stops at the first zero unit: pad an odd byte to a
+        // unit, then end with one.
+        input.append(input.size() % 2 + 2, '\0');
         const auto *src = reinterpret_cast<const unsigned char *>(input.data());
         const int n = VLIBCUnicodeStrUTF16ToUTF8(src, nullptr, 0);
         if (n < 0 || n == INT_MAX)
