@@ -90,11 +90,17 @@ VLIBC_API int VLIBCUnicodeReInitLocale(void);
  *   Chinese, simplified; 28 Mac Korean; 29 Mac Chinese, traditional;
  *   35 Mac Arabic.
  *
+ * The tables of 26 to 29 and 35 are files installed with the library (in
+ * LIBDIR/vexocore/cnv); the environment variable VEXOCORE_CNV_DIR names
+ * another directory (ignored in set-user-ID and set-group-ID programs).
+ *
  * Each converter is opened on first use and kept in a process-wide cache
  * for the life of the process; converters are never closed.  The cache is
  * not guarded and an ICU converter keeps conversion state: a program that
  * converts from several threads serialises the calls.  A child process
- * after fork inherits the cache and may go on converting with it.
+ * after fork inherits the cache and may go on converting with it; opening
+ * a converter takes an ICU lock, which a child of a parent with several
+ * threads may find held.
  *
  * Destination rule of the three string conversions: size counts the
  * terminator.  A size of 0 only measures (destination may be null and
