@@ -7,7 +7,7 @@
 
 namespace {
 
-// Room for a byte-order mark and a terminator beyond the characters.
+// Room for the byte-order mark that UTF-16 writes before the characters.
 constexpr int kSlack = 4;
 
 } // namespace
