@@ -30,6 +30,9 @@ lib=$prefix/$libdir
     fail "libvexocore.so is not a link to libvexocore.so.4"
 soname=$(readelf -d "$lib/libvexocore.so.4.0.0" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = libvexocore.so.4 ] || fail "SONAME is '$soname'"
+for t in japanese chinsimp korean chintrad arabic; do
+    [ -s "$lib/vexocore/cnv/vexo_mac_$t.cnv" ] || fail "no converter table $libdir/vexocore/cnv/vexo_mac_$t.cnv"
+done
 for h in "$src"/include/vexocore/*.h; do
     cmp -s "$h" "$prefix/$incdir/vexocore/${h##*/}" || fail "header ${h##*/} not installed as it is"
 done
