@@ -32,12 +32,18 @@ int as_attacker(const std::string &cmd) {
                      shell_quote(cmd));
 }
 
+// The names a writer may leave in dir: everything but directories (the lock
+// directory, and the source and build trees that the sandbox binds in, which
+// may lie under /tmp).
 std::vector<std::string> entries(const std::string &dir) {
     std::vector<std::string> out;
     if (DIR *d = opendir(dir.c_str())) {
-        while (struct dirent *e = readdir(d))
-            if (e->d_name[0] != '.' && std::string(e->d_name) != "lock")
+        while (struct dirent *e = readdir(d)) {
+            struct stat st;
+            if (e->d_name[0] != '.' &&
+                fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
                 out.push_back(e->d_name);
+        }
         closedir(d);
     }
     return out;
