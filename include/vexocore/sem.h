@@ -26,7 +26,7 @@
 
 #include <vexocore/defs.h>
 
-#include <sys/types.h>
+#include <sys/ipc.h> /* key_t */
 
 VLIBC_BEGIN_DECLS
 
