@@ -8,6 +8,7 @@
 #include <vexocore/proc.h>
 
 #include "proc/conn_support.hpp"
+#include "support/alloc_fail.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -279,6 +280,59 @@ TEST(GetAllConnPidOfSmb, FailsOnAMalformedLineOrWithoutTheProgram) {
     }
     VLIBCSzListFree(list);
     VLIBCSzHashFree(h);
+}
+
+// Every allocation of a call failing in turn: each call either gives its
+// whole answer or fails cleanly (nothing leaks, which ASan checks).
+TEST(SessionsAllocation, EachFailedAllocationFailsCleanly) {
+    install_status("100\tw\tbob\th\tdocs\n200\tw\tbob\th\tdocs\n\n");
+    for (int nth = 1;; ++nth) {
+        char buf[32] = "";
+        int rc;
+        bool fired;
+        {
+            vexotest::FailAlloc fail(nth);
+            rc = VLIBCGetConnPidOfSmb("bob", 0, buf, sizeof buf);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_STREQ(buf, "100,200");
+            break;
+        }
+        // A program that could not be started gives an empty list.
+        EXPECT_TRUE(rc == -1 || (rc == 0 && (!std::strcmp(buf, "100,200") || !*buf))) << nth;
+    }
+    SzHash *h = VLIBCSzHashAlloc(512);
+    VLIBCSzHashSetValue(&h, "docs", "");
+    for (int nth = 1;; ++nth) {
+        SzList *list = VLIBCSzListAlloc(512);
+        int rc;
+        bool fired;
+        {
+            vexotest::FailAlloc fail(nth);
+            rc = VLIBCGetAllConnPidOfSmb(h, 1, &list);
+            fired = fail.fired();
+        }
+        int items = list->nItem;
+        VLIBCSzListFree(list);
+        if (!fired) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(items, 2);
+            break;
+        }
+        EXPECT_TRUE(rc == -1 || items == 2) << nth;
+    }
+    VLIBCSzHashFree(h);
+    for (int nth = 1;; ++nth) {
+        vexotest::FailAlloc fail(nth);
+        int rc = VLIBCDelConnOfSmb("0,0,0");
+        if (!fail.fired()) {
+            EXPECT_EQ(rc, 3);
+            break;
+        }
+        EXPECT_EQ(rc, -1) << nth;
+    }
 }
 
 } // namespace
