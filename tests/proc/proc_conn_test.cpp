@@ -14,9 +14,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <set>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -132,6 +134,31 @@ TEST(ConnectionLogin, WaitsForLockConnect) {
     });
     EXPECT_EQ(VLIBCConnectionCountLogin(3, 1), 0);
     release.join();
+}
+
+// Without a /proc to list, the count fails and leaves its output alone, and
+// the login check reports a read failure.  Run in a child with a mount
+// namespace of its own, /proc hidden under an empty tmpfs.
+TEST(ConnectionCount, FailsWithoutProc) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/proc", nullptr, MS_PRIVATE, nullptr) != 0 ||
+            mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            _exit(77);
+        int n = 12345;
+        if (VLIBCConnectionCountGet(&n) != -1 || n != 12345)
+            _exit(1);
+        if (VLIBCConnectionCountLogin(5, 1) != -1 || VLIBCErrGet() != ERR_READ_FAILED)
+            _exit(2);
+        _exit(run_shell("flock -n /tmp/lock/lock_connect true") == 0 ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: count, 2: login check, 3: lock kept";
+    EXPECT_EQ(count_now(), 0) << "this process still has its /proc";
 }
 
 // ---- Ending the sessions' processes ------------------------------------
