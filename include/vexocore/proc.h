@@ -1,7 +1,9 @@
 /*
  * Processes: running programs (detached, in the background, under a time
  * limit), inspecting processes through /proc, pid files and exclusive lock
- * files, and the operation registry that refuses conflicting operations.
+ * files, the operation registry that refuses conflicting operations, and
+ * counting the file services' client connections and finding the Windows
+ * file-server processes that serve a user or a share.
  *
  * Children.  Programs are started with an argument vector and never through
  * a shell (but for VLIBCSystem, whose job that is).  The program path is used
@@ -30,6 +32,7 @@
 
 #include <vexocore/defs.h>
 
+#include <stddef.h>
 #include <stdint.h>
 #include <sys/types.h>
 
@@ -177,8 +180,8 @@ VLIBC_API void VLIBCProcFree(ProcInfo *pInfo);
  * Compares the argv[0] of pid ("/proc/PID/cmdline" up to its first NUL) with
  * szText: equal (fExact non-zero) or containing it (fExact zero).  Returns 1
  * for a match, 0 for none or an empty command line (a kernel thread, a
- * zombie; logged), -1 with ERR_BAD_PARAMETERS (null text) or ERR_OPEN_FAILED
- * (no such process).
+ * zombie; logged), -1 with ERR_BAD_PARAMETERS (null text), ERR_OPEN_FAILED
+ * (no such process) or ERR_OUT_OF_MEMORY.
  */
 VLIBC_API int VLIBCProcCmdlineHasStr(unsigned int pid, int fExact, const char *szText);
 
@@ -235,17 +238,21 @@ VLIBC_API int VLIBCModuleIsLoad(const char *szName);
 /* ---- Pid files and exclusive locks ------------------------------------- */
 
 /*
- * Pid files and lock files are opened without following a symbolic link and
- * without waiting on a FIFO, and only a regular file owned by root or by the
- * caller's effective user is used: a name planted in a directory that others
- * may write never makes the library write, lock or signal through a file of
- * someone else.  A missing file is created exclusively.
+ * Pid files and lock files are opened as the library's writers open their
+ * targets: never waiting on a FIFO, a symbolic link followed only in a
+ * directory that is not world-writable, and only a regular file owned by
+ * root or by the caller's effective user is used: a name planted in a
+ * directory that others may write never makes the library write, lock or
+ * signal through a file of someone else.  A missing file is created whole
+ * through a temporary file beside it, never through a planted link.  A pid
+ * file is read only when nobody else may have written it: not writable by
+ * group or others, one link.
  */
 
 /*
- * Writes the caller's pid ("%u\n") to szPath, created (mode by the umask) or
- * truncated.  Returns 0, or -1 (null path, a file that cannot be opened or
- * written, or one refused as above); sets no code.
+ * Writes the caller's pid ("%u\n") to szPath, created (mode 0644 less the
+ * umask, so that readers accept it) or truncated.  Returns 0, or -1 (null path, a file that cannot
+ * be opened or written, or one refused as above); sets no code.
  */
 VLIBC_API int VLIBCProcPidFileCreate(const char *szPath);
 
@@ -375,6 +382,76 @@ typedef struct OpEntry {
  * attached or is refused).
  */
 VLIBC_API int VLIBCOperationList(OpEntry *pEntries, int nCapacity);
+
+struct SzList;
+struct SzHash;
+
+/* ---- Connection counting and file-sharing sessions --------------------- */
+
+/*
+ * A connection is a process serving one client: one whose command name (the
+ * "Name:" line of "/proc/PID/status") holds "smbd", "afpd" or "ftpd"
+ * ("sftpd" too), or holds "sshd" and has an argv[0] holding "internal-sftp".
+ * Two Windows file-server processes, one Apple file-server process and one
+ * FTP/SFTP process are the servers themselves and do not count.  The count
+ * is a snapshot of /proc.
+ *
+ * Sessions of the Windows file server are read from the output of its status
+ * program "/usr/vexo/bin/smbstatus", started without a shell: a user or share
+ * name reaches it as exactly one argument, taken literally.  It prints one
+ * line per session, fields separated by TABs (field 0 the pid of the serving
+ * process, 2 the user, 4 the share), and ends the list with an empty line.
+ */
+
+/*
+ * Stores the number of connections in *pnCount.  Returns 0, or -1 when /proc
+ * cannot be listed (no error code; *pnCount untouched).  A process that ends
+ * during the scan is skipped.
+ */
+VLIBC_API int VLIBCConnectionCountGet(int *pnCount);
+
+/*
+ * Decides under the lock "lock_connect" (taken exclusive, retried for up to
+ * iLockSeconds seconds) whether the connections fit the limit "maxservices"
+ * of "/etc.defaults/vexoinfo.conf" (32 when it is missing or negative; read
+ * once per process): with fLogin non-zero whether one more fits (count <
+ * limit), with fLogin 0 whether the present ones do (count <= limit).
+ * Returns the count when they fit, or -1 with ERR_OP_FAILURE (they do not),
+ * ERR_LOCK_FAILED (the lock was not had) or ERR_READ_FAILED (/proc cannot be
+ * listed).  ERR_UNLOCK_FAILED is set when the release fails; the result
+ * stays.  To make the check and the start of the new connection one step,
+ * hold lock_connect around both: the lock is counted within the process.
+ */
+VLIBC_API int VLIBCConnectionCountLogin(int iLockSeconds, int fLogin);
+
+/*
+ * Sends SIGTERM to each pid of szList, decimal numbers separated by ','
+ * (fields that are not a number above 0 are skipped).  Returns the number of
+ * fields ("" is one field), or -1 for a null list or when it cannot be split
+ * (logged to syslog).
+ */
+VLIBC_API int VLIBCDelConnOfSmb(const char *szList);
+
+/*
+ * Fills szBuf (cbBuf bytes, cleared first) with the pids of the processes
+ * serving the user szName (fByShare 0) or the share szName (fByShare 1),
+ * separated by ','; a list that does not fit is cut.  Returns 0 (also when
+ * the status program cannot be started: the buffer is then empty), or -1 for
+ * a null name or buffer or a flag other than 0 and 1, or when a line cannot
+ * be split (logged to syslog).
+ */
+VLIBC_API int VLIBCGetConnPidOfSmb(const char *szName, int fByShare, char *szBuf, size_t cbBuf);
+
+/*
+ * Appends to *ppList, once each, the pids of the processes serving any of
+ * the users (fByShare 0) or shares (fByShare 1) that are the keys of
+ * pNames.  Returns 0, or -1: ERR_BAD_PARAMETERS (a null hash or list handle,
+ * or a flag other than 0 and 1), ERR_OUT_OF_MEMORY, no code when the status
+ * program cannot be started, or a session line without exactly 5 fields
+ * (logged; pids of earlier lines are not appended).
+ */
+VLIBC_API int VLIBCGetAllConnPidOfSmb(const struct SzHash *pNames, int fByShare,
+                                      struct SzList **ppList);
 
 VLIBC_END_DECLS
 

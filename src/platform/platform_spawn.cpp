@@ -3,6 +3,7 @@
 #include <vexocore/file.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -75,10 +76,22 @@ int spawn(pid_t *pid, const char *path, char *const argv[], const SpawnSetup &se
     int null_fd = setup.null_stdio ? open_null() : -1;
     for (int fd = 0; fd <= 2 && null_fd >= 0 && !err; ++fd)
         err = posix_spawn_file_actions_adddup2(actions.get(), null_fd, fd);
+    if (setup.stdout_fd >= 0 && !err) // dup2 clears close-on-exec on the copy only
+        err = posix_spawn_file_actions_adddup2(actions.get(), setup.stdout_fd, STDOUT_FILENO);
     if (setup.chdir_root && !err)
         err = posix_spawn_file_actions_addchdir_np(actions.get(), "/");
-    if (setup.new_session && !err)
-        err = posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETSID);
+    short flags = setup.new_session ? POSIX_SPAWN_SETSID : 0;
+    if (setup.default_signals && !err) {
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        err = posix_spawnattr_setsigdefault(attr.get(), &all);
+        if (!err)
+            err = posix_spawnattr_setsigmask(attr.get(), &none);
+        flags |= POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    }
+    if (flags && !err)
+        err = posix_spawnattr_setflags(attr.get(), flags);
     if (!err)
         err = posix_spawn(pid, path, actions.get(), attr.get(), argv,
                           setup.envp ? setup.envp : environ);
@@ -91,6 +104,24 @@ bool spawn_exec_failed(int err) {
     // The clone itself fails only for want of processes or memory; every
     // other error is execve's, reported back by the child before it exits.
     return err != EAGAIN && err != ENOMEM && err != ENOSYS;
+}
+
+int spawn_reader(const char *path, char *const argv[], pid_t *pid) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    SpawnSetup setup;
+    setup.close_locks = true;
+    setup.default_signals = true;
+    setup.stdout_fd = fds[1];
+    int err = spawn(pid, path, argv, setup);
+    ::close(fds[1]);
+    if (err) {
+        ::close(fds[0]);
+        errno = err;
+        return -1;
+    }
+    return fds[0];
 }
 
 } // namespace vlibc::platform

@@ -1,6 +1,8 @@
-// Starting a program without copying the caller: posix_spawn creates the
-// child in the caller's memory (a vfork-style clone), so the cost of a start
-// does not grow with the caller's size as fork's page-table copy does.
+// Starting a program without copying the caller and without a shell:
+// posix_spawn creates the child in the caller's memory (a vfork-style
+// clone), so the cost of a start does not grow with the caller's size as
+// fork's page-table copy does, and the arguments reach the program exactly
+// as given.
 #pragma once
 
 #include <sys/types.h>
@@ -9,11 +11,13 @@ namespace vlibc::platform {
 
 // What the child sets up before it executes the program.
 struct SpawnSetup {
-    bool null_stdio = false;     // descriptors 0 to 2 on "/dev/null" when it opens
-    bool close_locks = false;    // the named lock descriptors closed, not unlocked
-    bool new_session = false;    // setsid
-    bool chdir_root = false;     // working directory "/"
-    char *const *envp = nullptr; // the program's environment; null: the caller's
+    bool null_stdio = false;      // descriptors 0 to 2 on "/dev/null" when it opens
+    bool close_locks = false;     // the named lock descriptors closed, not unlocked
+    bool new_session = false;     // setsid
+    bool chdir_root = false;      // working directory "/"
+    bool default_signals = false; // every signal at its default action, none blocked
+    int stdout_fd = -1;           // put on descriptor 1 (after the null device), when >= 0
+    char *const *envp = nullptr;  // the program's environment; null: the caller's
 };
 
 // Starts path with the vector argv (null-terminated) after the set-up.
@@ -25,5 +29,12 @@ int spawn(pid_t *pid, const char *path, char *const argv[], const SpawnSetup &se
 // True when an error of spawn came from executing the program (a missing or
 // unexecutable file), false when no child could be made at all.
 bool spawn_exec_failed(int err);
+
+// Starts path with the vector argv (null-terminated) and the caller's
+// environment, its standard output on a pipe, the named lock descriptors
+// closed, every signal at its default action and none blocked.  Returns the
+// read end of the pipe (close-on-exec) with the child's pid in *pid, or -1
+// with errno when no child runs (the program cannot be executed either).
+int spawn_reader(const char *path, char *const argv[], pid_t *pid);
 
 } // namespace vlibc::platform

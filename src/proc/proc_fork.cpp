@@ -39,7 +39,7 @@ int VLIBCProcForkEx(int iOptions) {
         pid_t grandchild = ::fork();
         if (grandchild < 0) {
             int err = errno;
-            syslog(LOG_ERR, "%s:%d Failed to fork(). errno=[%d/%m]", VLIBC_SOURCE, __LINE__, err);
+            VLIBC_LOG(LOG_ERR, "Failed to fork(). errno=[%d/%m]", err);
             ::_exit(255);
         }
         if (grandchild > 0)

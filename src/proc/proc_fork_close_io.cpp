@@ -6,7 +6,7 @@
 pid_t VLIBCProcFork(void) {
     pid_t pid = ::fork();
     if (pid < 0) {
-        syslog(LOG_ERR, "%s:%d fork error, errno=%m", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "fork error, errno=%m");
         return -1;
     }
     if (pid == 0)

@@ -65,9 +65,8 @@ int VLIBCProcGetByPid(int pid, ProcInfo **ppInfo) {
             if (!text.empty() && text.back() == '\n')
                 text.pop_back();
             if (!parse(static_cast<Field>(f), text.c_str(), info.get())) {
-                syslog(LOG_ERR, "%s:%d Fail to parse %s from %s[0x%04X %s:%d]", VLIBC_SOURCE,
-                       __LINE__, kLabels[f], text.c_str(), VLIBCErrGet(), VLIBCErrorGetFile(),
-                       VLIBCErrorGetLine());
+                VLIBC_LOG(LOG_ERR, "Fail to parse %s from %s[0x%04X %s:%d]", kLabels[f],
+                          text.c_str(), VLIBCErrGet(), VLIBCErrorGetFile(), VLIBCErrorGetLine());
                 VLIBC_ERR(ERR_SYS_UNKNOWN);
                 return -1;
             }

@@ -14,7 +14,7 @@ int VLIBCGetExclusiveFileLock(const char *szPath, int *piBudgetMs) {
         return -1;
     }
     for (;;) {
-        int fd = vlibc::proc::open_guarded(szPath, O_RDWR | O_CREAT, 0644);
+        int fd = vlibc::proc::open_lock_file(szPath);
         if (fd < 0) {
             VLIBC_ERR(ERR_OPEN_FAILED);
             return -1;

@@ -6,9 +6,17 @@
 #include <cstddef>
 #include <signal.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace vlibc::proc {
+
+// Reads argv[0] of pid, its "/proc/PID/cmdline" up to the first NUL, into
+// *argv0 (empty for a kernel thread or a zombie); *ended tells whether a
+// NUL ended it.  Returns 0, or -1 with errno when the file cannot be opened
+// (ENOENT: no such process) or memory runs out (ENOMEM).  Logs nothing.
+int read_argv0(unsigned pid, std::string *argv0, bool *ended) noexcept;
 
 // waitpid(pid, status, 0), again while it is interrupted.
 pid_t wait_child(pid_t pid, int *status);
@@ -58,12 +66,16 @@ struct ArgVector {
     char *v[6];
 };
 
-// Opens a pid or lock file that may lie in a directory others can write:
-// never through a symbolic link, never waiting on a FIFO, close-on-exec, and
-// only when it is a regular file owned by root or the effective user.  With
-// O_CREAT in flags a missing file is created exclusively with mode.  Returns
-// the descriptor, or -1 with errno set (ELOOP for a link, EINVAL for a file
-// that is not regular, EPERM for another owner).
-int open_guarded(const char *path, int flags, mode_t mode);
+// Pid and lock files may lie in a directory others can write: they are
+// opened by the target rules of internal/target_open.hpp, and beyond those
+// only a file owned by root or the effective user is used, wherever it is.
+inline bool owned_by_root_or_caller(const struct stat &st) {
+    return st.st_uid == 0 || st.st_uid == ::geteuid();
+}
+
+// Opens the lock file path for flock, created (empty, mode 0644 less the
+// umask) when missing.  Returns the descriptor, or -1 with errno set (EPERM
+// or ELOOP for a file the rules refuse, EISDIR for a directory).
+int open_lock_file(const char *path);
 
 } // namespace vlibc::proc

@@ -77,19 +77,17 @@ void timed_wake(int fd) {
 int timed_exec(const TimedPolicy &policy, unsigned long seconds, const char *path, va_list args) {
     const char *source = policy.source;
     if (!(0 < seconds)) {
-        syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", source, __LINE__, "0 < ulSecTimeout",
-               0);
+        VLIBC_LOG_AS(LOG_ERR, source, "Invaild Argument (%s)=[%d]\n", "0 < ulSecTimeout", 0);
         VLIBC_ERR_AS(ERR_BAD_PARAMETERS, source);
         return -1;
     }
     if (!path) {
-        syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", source, __LINE__,
-               "((void *)0) != szfProg", 0);
+        VLIBC_LOG_AS(LOG_ERR, source, "Invaild Argument (%s)=[%d]\n", "((void *)0) != szfProg", 0);
         VLIBC_ERR_AS(ERR_BAD_PARAMETERS, source);
         return -1;
     }
     if (!*path) {
-        syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", source, __LINE__, "0 != *szfProg", 0);
+        VLIBC_LOG_AS(LOG_ERR, source, "Invaild Argument (%s)=[%d]\n", "0 != *szfProg", 0);
         VLIBC_ERR_AS(ERR_BAD_PARAMETERS, source);
         return -1;
     }

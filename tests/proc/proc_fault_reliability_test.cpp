@@ -97,12 +97,13 @@ TEST(FaultReliability, ToolReportsEachFailure) {
         int status;
         const char *message;
     } cases[] = {
-        {"clone,clone3", "EAGAIN", "exec -- true", 125, "ERR_OP_FAILURE (0x2A00)"},
-        {"pipe2", "EMFILE", "exec -t 5 -- true", 125, "ERR_OP_FAILURE (0x2A00)"},
-        {"shmget", "ENOMEM", "op run share -- true", 125, "ERR_OUT_OF_MEMORY (0x0200)"},
-        {"shmat", "ENOMEM", "op run share -- true", 125, "ERR_OUT_OF_MEMORY (0x0200)"},
-        {"flock", "EIO", "op run share -- true", 125, "ERR_OPEN_FAILED (0x0900)"},
-        {"write", "EIO:when=1", "pidfile create /tmp/p.pid -- true", 125, "cannot write"},
+        {"clone,clone3", "EAGAIN", "exec -- true", 125, "ERR_OP_FAILURE)"},
+        {"pipe2", "EMFILE", "exec -t 5 -- true", 125, "ERR_OP_FAILURE)"},
+        {"shmget", "ENOMEM", "op run share -- true", 125, "ERR_OUT_OF_MEMORY)"},
+        {"shmat", "ENOMEM", "op run share -- true", 125, "ERR_OUT_OF_MEMORY)"},
+        {"flock", "EIO", "op run share -- true", 125, "ERR_OPEN_FAILED)"},
+        {"write", "EIO:when=1", "pidfile create /tmp/p.pid -- true", 125,
+         "cannot write the pid file: Input/output error"},
     };
     for (const Case &c : cases) {
         std::string out;

@@ -1,20 +1,14 @@
+// vexocore kill [--force] PATTERN: ends the processes that match.
 #include "command.hpp"
 
 #include <vexocore/proc.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
-
-const char kUsage[] = "usage: vexocore kill [--force] PATTERN";
-const char kHelp[] =
-    "Ends every process that \"vexocore ps PATTERN\" lists (this tool's own process\n"
-    "left out): SIGTERM, then after 100 ms SIGKILL to those that still match; with\n"
-    "--force SIGKILL at once.  Prints how many were found; exits 0 when one was, 1\n"
-    "when none was, 2 on failure.\n";
 
 constexpr int kSlots = 256;
 
@@ -34,31 +28,40 @@ int signal_others(const char *pattern, int sig) {
     return sent;
 }
 
-int main_kill(int argc, char **argv) {
-    bool force = false;
-    const char *pattern = nullptr;
-    int r = vexocli::parse_args(argc, argv, &pattern, 1, kUsage, kHelp, [&](int &i) {
-        if (std::strcmp(argv[i], "--force"))
-            return static_cast<int>(vexocli::kNotAnOption);
-        force = true;
-        return static_cast<int>(vexocli::kOptionTaken);
-    });
-    if (r >= 0)
-        return r;
+int run(vexocli::Call &call) {
+    const char *pattern = call.args[0];
+    bool force = call.has("force");
     // The library's VLIBCKill would end this tool too: its command line
     // holds the pattern.  The same two passes, leaving it out.
     int first = signal_others(pattern, force ? SIGKILL : SIGTERM);
     if (first < 0)
-        return vexocli::fail(pattern);
+        return vexocli::report_failure(pattern, "cannot search the processes");
     if (!force)
         ::usleep(100000);
     if (signal_others(pattern, SIGKILL) < 0)
-        return vexocli::fail(pattern);
+        return vexocli::report_failure(pattern, "cannot search the processes");
     std::printf("%d\n", first);
+    if (!first && call.verbose())
+        vexocli::message(std::string("no process matches '") + pattern + "'");
+    if (std::fflush(stdout) != 0)
+        return vexocli::kExitFailed;
     return first ? vexocli::kExitOk : vexocli::kExitNo;
 }
 
-const vexocli::Command cmd("kill", "kill [--force] PATTERN  end the processes that match",
-                           &main_kill);
+const vexocli::Command cmd({
+    .name = "kill",
+    .usage = {"[OPTION]... PATTERN"},
+    .summary = "End the processes that \"vexocore ps PATTERN\" lists",
+    .help = "Sends SIGTERM, then after 100 ms SIGKILL to those that still match; with\n"
+            "--force SIGKILL at once.  This tool's own process is left out.  Prints\n"
+            "how many processes were found.\n"
+            "\n"
+            "exit status: 0 one was found; 1 none was (said with -v); 2 failed or a\n"
+            "usage error.\n",
+    .options = {{"force", 0, nullptr, "send SIGKILL at once"}, vexocli::kOptVerbose},
+    .min_args = 1,
+    .max_args = 1,
+    .run = run,
+});
 
 } // namespace

@@ -1,29 +1,20 @@
+// vexocore op run NAME -- PROGRAM [ARG]... and op list: the operation
+// registry.
 #include "command.hpp"
+#include "locks.hpp"
 #include "run_program.hpp"
 
-#include <vexocore/error.h>
 #include <vexocore/proc.h>
 
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
 
-const char kUsage[] =
-    "usage: vexocore op run [--wait MS] [--ignore-soft] NAME -- COMMAND [ARG...]\n"
-    "       vexocore op list";
-const char kHelp[] =
-    "run registers the operation NAME (hostname, share, backup, update, ...) for this\n"
-    "process, waiting up to MS milliseconds (0 when not given) while conflicting\n"
-    "operations run, and then becomes COMMAND under the same pid: the entry lasts as\n"
-    "long as the command runs.  When conflicts remain it prints them, one NAME PID per\n"
-    "line, on stderr and exits 1 (hard conflicts) or 3 (only soft ones; --ignore-soft\n"
-    "lets those pass).  list prints the running operations, one NAME PID per line.\n"
-    "Failures exit 2 (before COMMAND runs: 125); 126 and 127 when COMMAND cannot run.\n";
-
-constexpr int kExitSoft = 3;
+constexpr int kSlots = 16; // the registry's entries
 
 int op_id(const char *name) {
     for (int id = 0; grgIDMap[id].pszName; ++id)
@@ -32,66 +23,81 @@ int op_id(const char *name) {
     return -1;
 }
 
-int list() {
-    OpEntry entries[16];
-    int n = VLIBCOperationList(entries, 16);
+int run_list(vexocli::Call &) {
+    OpEntry entries[kSlots];
+    int n = VLIBCOperationList(entries, kSlots);
     if (n < 0)
-        return vexocli::fail("op list");
-    for (int k = 0; k < n && k < 16; ++k)
+        return vexocli::report_failure("op list", "cannot read the registry");
+    for (int k = 0; k < n && k < kSlots; ++k)
         std::printf("%s %d\n", VLIBCOperationGetName(entries[k].opId), entries[k].pid);
-    return vexocli::kExitOk;
+    return std::fflush(stdout) == 0 ? vexocli::kExitOk : vexocli::kExitFailed;
 }
 
-int run(int argc, char **argv) {
-    int wait_ms = 0, options = 0, i = 2;
-    for (; i < argc && argv[i][0] == '-'; ++i) {
-        if (!std::strcmp(argv[i], "--ignore-soft")) {
-            options |= OP_REG_IGNORE_SOFT;
-        } else if (!std::strcmp(argv[i], "--wait") && i + 1 < argc) {
-            char *end = nullptr;
-            long v = std::strtol(argv[++i], &end, 10);
-            if (!*argv[i] || *end || v < 0 || v > 86400000)
-                return vexocli::usage_error(std::string("bad wait '") + argv[i] + "'");
-            wait_ms = static_cast<int>(v);
-        } else {
-            return vexocli::usage_error(kUsage);
-        }
-    }
-    if (i + 2 >= argc || std::strcmp(argv[i + 1], "--"))
-        return vexocli::usage_error(kUsage);
-    int id = op_id(argv[i]);
+int run_run(vexocli::Call &call) {
+    if (!call.command)
+        return call.usage_error("the program to run goes after \"--\"");
+    const char *name = call.args[0];
+    int id = op_id(name);
     if (id < 0)
-        return vexocli::usage_error(std::string("unknown operation '") + argv[i] + "'");
-    int conflicts[16], n = 16;
+        return call.usage_error(std::string("unknown operation '") + name + "'");
+    int wait_ms = 0;
+    if (const char *text = call.value("wait")) {
+        std::optional<int> s = vexocli::parse_seconds(text);
+        if (!s || *s > INT_MAX / 1000)
+            return call.usage_error(std::string("bad number of seconds '") + text + "'");
+        wait_ms = *s * 1000;
+    }
+    int options = call.has("ignore-soft") ? OP_REG_IGNORE_SOFT : 0;
+    int conflicts[kSlots], n = kSlots;
     int r = VLIBCOperationRegister(id, options, conflicts, &n, wait_ms);
-    if (r < 0) {
-        vexocli::fail(argv[i]);
-        return vexocli::kExitToolFailed;
-    }
+    if (r < 0)
+        return vexocli::report_failure(std::string("op ") + name, "cannot register",
+                                       vexocli::kExitToolFailed);
     if (r > 0) {
-        for (int k = 0; k < n && k < 16; ++k)
-            std::fprintf(stderr, "vexocore: %s: in the way: %s\n", argv[i],
-                         VLIBCOperationGetName(conflicts[k]));
-        return r == 1 ? vexocli::kExitNo : kExitSoft;
+        std::string text = std::string("op ") + name + ": in the way:";
+        for (int k = 0; k < n && k < kSlots; ++k)
+            text += std::string(" ") + VLIBCOperationGetName(conflicts[k]);
+        text += r == 1 ? " (hard conflict)" : " (soft conflict; --ignore-soft lets it pass)";
+        vexocli::message(text);
+        return vexocli::kExitNo;
     }
-    return vexocli::exec_command(argv + i + 2);
+    return vexocli::exec_program(call, call.command);
 }
 
-int main_op(int argc, char **argv) {
-    if (argc >= 2 && vexocli::is_help(argv[1])) {
-        std::printf("%s\n%s", kUsage, kHelp);
-        return vexocli::kExitOk;
-    }
-    if (argc == 2 && !std::strcmp(argv[1], "list"))
-        return list();
-    if (argc >= 2 && !std::strcmp(argv[1], "run"))
-        return run(argc, argv);
-    return vexocli::usage_error(kUsage);
-}
+const vexocli::Command run_cmd({
+    .name = "op run",
+    .usage = {"[OPTION]... NAME -- PROGRAM [ARG]..."},
+    .summary = "Run PROGRAM as the registered operation NAME",
+    .help = "NAME is an operation of the registry (share, backup, update, ...).  It is\n"
+            "registered for this process, which then becomes PROGRAM (searched in\n"
+            "PATH) under the same pid: the entry lasts as long as PROGRAM runs.  While\n"
+            "other operations stand in the way, waits up to SECONDS (none by default);\n"
+            "those that remain are named on standard error, each conflict hard or\n"
+            "soft, and PROGRAM does not run.\n"
+            "\n"
+            "exit status: that of PROGRAM; 1 an operation stands in the way (PROGRAM\n"
+            "did not run); 125 vexocore failed (registry not usable, 16 operations\n"
+            "running) or a usage error; 126 PROGRAM cannot be executed; 127 PROGRAM\n"
+            "was not found.\n",
+    .options = {{"wait", 'w', "SECONDS",
+                 "wait up to SECONDS while other operations stand in the way (a fraction is "
+                 "rounded up)"},
+                {"ignore-soft", 0, nullptr, "let soft conflicts pass"}},
+    .min_args = 1,
+    .max_args = 1,
+    .runs_program = true,
+    .command_after_dashes = true,
+    .run = run_run,
+});
 
-const vexocli::Command cmd("op",
-                           "op run [--wait MS] NAME -- COMMAND... | op list"
-                           "  run a command as a registered operation",
-                           &main_op);
+const vexocli::Command list_cmd({
+    .name = "op list",
+    .usage = {"[OPTION]..."},
+    .summary = "List the running operations, \"NAME PID\" per line",
+    .help = "Entries of processes that have ended are dropped first.\n"
+            "\n"
+            "exit status: 0 listed (also none); 2 the registry cannot be read.\n",
+    .run = run_list,
+});
 
 } // namespace

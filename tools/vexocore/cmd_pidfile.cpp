@@ -1,8 +1,10 @@
+// vexocore pidfile create|read|signal|alive FILE: pid files.
 #include "command.hpp"
 #include "run_program.hpp"
 
 #include <vexocore/proc.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,18 +12,6 @@
 #include <string>
 
 namespace {
-
-const char kUsage[] = "usage: vexocore pidfile create FILE -- COMMAND [ARG...]\n"
-                      "       vexocore pidfile read|alive FILE\n"
-                      "       vexocore pidfile signal FILE [SIGNAL]";
-const char kHelp[] =
-    "create writes this process's pid to FILE and then becomes COMMAND (searched in\n"
-    "PATH), so that FILE names the command; it exits 125 when FILE cannot be\n"
-    "written, 126 or 127 when COMMAND cannot be run.  read prints the pid (exit 1 when\n"
-    "FILE holds none); alive exits 0 when the process may be signalled, else 1;\n"
-    "signal sends SIGNAL (a number or a name such as TERM or HUP; TERM when none is\n"
-    "given).  A FILE that is a link, not a regular file, or owned by another user\n"
-    "than root or the caller is refused.  Failures exit 2.\n";
 
 struct SignalName {
     const char *name;
@@ -45,51 +35,106 @@ int parse_signal(const char *text) {
     return -1;
 }
 
-int main_pidfile(int argc, char **argv) {
-    if (argc >= 2 && vexocli::is_help(argv[1])) {
-        std::printf("%s\n%s", kUsage, kHelp);
-        return vexocli::kExitOk;
-    }
-    if (argc < 3)
-        return vexocli::usage_error(kUsage);
-    std::string action = argv[1];
-    const char *file = argv[2];
-    if (action == "create") {
-        if (argc < 5 || std::strcmp(argv[3], "--")) {
-            std::fprintf(stderr, "%s\n", kUsage);
-            return vexocli::kExitToolFailed;
-        }
-        if (VLIBCProcPidFileCreate(file) != 0) {
-            std::fprintf(stderr, "vexocore: %s: cannot write the pid file\n", file);
-            return vexocli::kExitToolFailed;
-        }
-        return vexocli::exec_command(argv + 4);
-    }
-    if (action == "read" && argc == 3) {
-        int pid = VLIBCReadPidFile(file);
-        if (pid < 0) {
-            std::fprintf(stderr, "vexocore: %s: cannot read the pid file\n", file);
-            return vexocli::kExitFailed;
-        }
-        if (pid == 0)
-            return vexocli::kExitNo;
-        std::printf("%d\n", pid);
-        return vexocli::kExitOk;
-    }
-    if (action == "alive" && argc == 3)
-        return VLIBCProcAliveByPidFile(file) ? vexocli::kExitOk : vexocli::kExitNo;
-    if (action == "signal" && argc <= 4) {
-        int sig = argc == 4 ? parse_signal(argv[3]) : SIGTERM;
-        if (sig < 0)
-            return vexocli::usage_error(std::string("bad signal '") + argv[3] + "'");
-        return VLIBCProcSignalByPidFile(file, sig) == 0 ? vexocli::kExitOk : vexocli::fail(file);
-    }
-    return vexocli::usage_error(kUsage);
+int run_create(vexocli::Call &call) {
+    if (!call.command)
+        return call.usage_error("the program to run goes after \"--\"");
+    const char *file = call.args[0];
+    // The pid-file functions set no error code: errno tells why.
+    if (VLIBCProcPidFileCreate(file) != 0)
+        return call.error(std::string(file) +
+                          ": cannot write the pid file: " + std::strerror(errno));
+    return vexocli::exec_program(call, call.command);
 }
 
-const vexocli::Command cmd("pidfile",
-                           "pidfile create FILE -- COMMAND... | read|alive FILE | signal FILE [SIG]"
-                           "  pid files",
-                           &main_pidfile);
+int run_read(vexocli::Call &call) {
+    const char *file = call.args[0];
+    int pid = VLIBCReadPidFile(file);
+    if (pid < 0)
+        return call.error(std::string(file) +
+                          ": cannot read the pid file: " + std::strerror(errno));
+    if (pid == 0) {
+        if (call.verbose())
+            vexocli::message(std::string(file) + ": holds no pid");
+        return vexocli::kExitNo;
+    }
+    std::printf("%d\n", pid);
+    return std::fflush(stdout) == 0 ? vexocli::kExitOk : vexocli::kExitFailed;
+}
+
+int run_alive(vexocli::Call &call) {
+    const char *file = call.args[0];
+    if (VLIBCProcAliveByPidFile(file))
+        return vexocli::kExitOk;
+    if (call.verbose())
+        vexocli::message(std::string(file) + ": no live process");
+    return vexocli::kExitNo;
+}
+
+int run_signal(vexocli::Call &call) {
+    const char *file = call.args[0];
+    int sig = call.args.size() > 1 ? parse_signal(call.args[1]) : SIGTERM;
+    if (sig < 0)
+        return call.usage_error(std::string("bad signal '") + call.args[1] + "'");
+    if (VLIBCProcSignalByPidFile(file, sig) != 0)
+        return vexocli::report_failure(file, "cannot signal its process");
+    return vexocli::kExitOk;
+}
+
+const vexocli::Command create({
+    .name = "pidfile create",
+    .usage = {"FILE -- PROGRAM [ARG]..."},
+    .summary = "Write this process's pid to FILE, then become PROGRAM",
+    .help = "PROGRAM (searched in PATH) replaces vexocore under the same pid, so that\n"
+            "FILE names it.  FILE is replaced whole, never half-written.\n"
+            "\n"
+            "exit status: that of PROGRAM; 125 FILE cannot be written, or a usage\n"
+            "error; 126 PROGRAM cannot be executed; 127 PROGRAM was not found.\n",
+    .min_args = 1,
+    .max_args = 1,
+    .arg_complete = {vexocli::Complete::kFile},
+    .runs_program = true,
+    .command_after_dashes = true,
+    .run = run_create,
+});
+
+const vexocli::Command read({
+    .name = "pidfile read",
+    .usage = {"[OPTION]... FILE"},
+    .summary = "Print the pid that FILE holds",
+    .help = "exit status: 0 printed; 1 FILE holds no pid (said with -v); 2 FILE cannot\n"
+            "be read, or a usage error.\n",
+    .options = {vexocli::kOptVerbose},
+    .min_args = 1,
+    .max_args = 1,
+    .arg_complete = {vexocli::Complete::kFile},
+    .run = run_read,
+});
+
+const vexocli::Command alive({
+    .name = "pidfile alive",
+    .usage = {"[OPTION]... FILE"},
+    .summary = "Tell whether the process that FILE names may be signalled",
+    .help = "exit status: 0 it may; 1 it may not, or FILE holds no pid (said with -v);\n"
+            "2 a usage error.\n",
+    .options = {vexocli::kOptVerbose},
+    .min_args = 1,
+    .max_args = 1,
+    .arg_complete = {vexocli::Complete::kFile},
+    .run = run_alive,
+});
+
+const vexocli::Command signal({
+    .name = "pidfile signal",
+    .usage = {"FILE [SIGNAL]"},
+    .summary = "Send SIGNAL (TERM when none is given) to the process that FILE names",
+    .help = "SIGNAL is a number or a name such as TERM, HUP or SIGUSR1.\n"
+            "\n"
+            "exit status: 0 sent; 2 FILE holds no pid, cannot be read, the signal\n"
+            "cannot be sent, or a usage error.\n",
+    .min_args = 1,
+    .max_args = 2,
+    .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kNothing},
+    .run = run_signal,
+});
 
 } // namespace

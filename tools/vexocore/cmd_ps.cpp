@@ -1,3 +1,4 @@
+// vexocore ps PATTERN: the processes whose command line matches.
 #include "command.hpp"
 
 #include <vexocore/proc.h>
@@ -9,16 +10,10 @@
 
 namespace {
 
-const char kUsage[] = "usage: vexocore ps PATTERN";
-const char kHelp[] =
-    "Prints the pid and command line of every process whose line \"PID COMMAND-LINE\"\n"
-    "matches PATTERN, a basic regular expression (this tool's own process left out).\n"
-    "Exits 0 when one matched, 1 when none did, 2 on failure.\n";
-
 // The content of /proc/PID/FILE with NULs as spaces, less trailing blanks.
 std::string proc_text(int pid, const char *file) {
     std::string text, path = "/proc/" + std::to_string(pid) + "/" + file;
-    if (std::FILE *f = std::fopen(path.c_str(), "r")) {
+    if (std::FILE *f = std::fopen(path.c_str(), "re")) {
         int c;
         while ((c = std::fgetc(f)) != EOF)
             text += c ? static_cast<char>(c) : ' ';
@@ -35,19 +30,15 @@ std::string command_line(int pid) {
     return text.empty() ? "[" + proc_text(pid, "comm") + "]" : text;
 }
 
-int main_ps(int argc, char **argv) {
-    const char *pattern = nullptr;
-    int r = vexocli::parse_args(argc, argv, &pattern, 1, kUsage, kHelp,
-                                [](int &) { return vexocli::kNotAnOption; });
-    if (r >= 0)
-        return r;
+int run(vexocli::Call &call) {
+    const char *pattern = call.args[0];
     std::vector<int> pids(256);
     int n;
     while ((n = VLIBCPs(pattern, pids.data(), static_cast<int>(pids.size()))) >
            static_cast<int>(pids.size()))
         pids.resize(static_cast<std::size_t>(n) * 2);
     if (n < 0)
-        return vexocli::fail(pattern);
+        return vexocli::report_failure(pattern, "cannot search the processes");
     int shown = 0;
     for (int k = 0; k < n; ++k) {
         if (pids[k] == getpid())
@@ -55,9 +46,28 @@ int main_ps(int argc, char **argv) {
         std::printf("%d %s\n", pids[k], command_line(pids[k]).c_str());
         ++shown;
     }
+    if (!shown && call.verbose())
+        vexocli::message(std::string("no process matches '") + pattern + "'");
+    if (std::fflush(stdout) != 0)
+        return vexocli::kExitFailed;
     return shown ? vexocli::kExitOk : vexocli::kExitNo;
 }
 
-const vexocli::Command cmd("ps", "ps PATTERN  list processes whose command line matches", &main_ps);
+const vexocli::Command cmd({
+    .name = "ps",
+    .usage = {"[OPTION]... PATTERN"},
+    .summary = "List the processes whose command line matches PATTERN",
+    .help = "Prints \"PID COMMAND-LINE\" for every process whose line of that form\n"
+            "matches PATTERN, a POSIX basic regular expression, read from /proc with\n"
+            "no shell; a process without a command line shows as \"[name]\".  This\n"
+            "tool's own process is left out.\n"
+            "\n"
+            "exit status: 0 one matched; 1 none did (said with -v); 2 failed or a\n"
+            "usage error.\n",
+    .options = {vexocli::kOptVerbose},
+    .min_args = 1,
+    .max_args = 1,
+    .run = run,
+});
 
 } // namespace
