@@ -237,7 +237,9 @@ TEST(ProcForkChildNoWait, LeavesOtherChildrenAlone) {
     pid_t other = fork();
     if (other == 0)
         _exit(7);
-    usleep(50000); // `other` is a zombie now, first in line for waitpid(-1)
+    // Once `other` has ended (left unreaped) it is first in line for waitpid(-1).
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(other), &info, WEXITED | WNOWAIT), 0);
     int r = VLIBCProcForkChildNoWait();
     if (r == 0)
         _exit(0);

@@ -30,7 +30,7 @@ pid_t start(std::vector<const char *> argv) {
 
 // Waits until pid has executed its program (its command line shows text).
 void wait_exec(pid_t pid, const char *text) {
-    for (int i = 0; i < 500 && VLIBCProcCmdlineHasStr(pid, 0, text) != 1; ++i)
+    for (int i = 0; i < 2000 && VLIBCProcCmdlineHasStr(pid, 0, text) != 1; ++i)
         usleep(10000);
 }
 

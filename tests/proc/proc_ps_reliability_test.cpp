@@ -7,6 +7,7 @@
 #include "support/test_support.hpp"
 
 #include <csignal>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,14 +33,21 @@ const Case kCases[] = {
 TEST(PsReliability, HostilePatternsAreSearchedLiterallyAndRunNothing) {
     for (const Case &c : kCases) {
         // The target: a shell whose $0 is the text, so its command line
-        // holds it ("; :" keeps the shell from replacing itself by sleep).
+        // holds it, waiting in the built-in read on a pipe that gets no
+        // data: it starts no child, which would hold the same line until its
+        // own exec.
+        int hold[2];
+        ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
         pid_t target = fork();
         if (target == 0) {
-            execl("/bin/sh", "/bin/sh", "-c", "sleep 5; :", c.text, static_cast<char *>(nullptr));
+            dup2(hold[0], 0);
+            execl("/bin/sh", "/bin/sh", "-c", "read x", c.text, static_cast<char *>(nullptr));
             _exit(127);
         }
+        close(hold[0]);
+        // Until its exec the child holds this program's line, which does not match.
         int pids[4] = {};
-        for (int i = 0; i < 200 && VLIBCPs(c.pattern, pids, 4) < 1; ++i)
+        for (int i = 0; i < 2000 && VLIBCPs(c.pattern, pids, 4) < 1; ++i)
             usleep(10000);
         EXPECT_EQ(VLIBCPs(c.pattern, pids, 4), 1) << c.label;
         EXPECT_EQ(pids[0], target) << c.label;
@@ -51,6 +59,7 @@ TEST(PsReliability, HostilePatternsAreSearchedLiterallyAndRunNothing) {
         EXPECT_EQ(VLIBCKill(c.pattern, 1), 1) << c.label;
         int status = 0;
         waitpid(target, &status, 0);
+        close(hold[1]);
         EXPECT_TRUE(WIFSIGNALED(status)) << c.label;
         EXPECT_FALSE(vexotest::path_exists(kCanary)) << c.label;
     }
