@@ -5,6 +5,7 @@
 #include "support/test_support.hpp"
 
 #include <chrono>
+#include <ios>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,31 @@ TEST(PidFile, WriteThenRead) {
     EXPECT_EQ(read_file(path), std::to_string(getpid()) + "\n");
     EXPECT_EQ(VLIBCProcPidFileCreate(nullptr), -1);
     EXPECT_EQ(VLIBCProcPidFileCreate(dir.file("no/such/dir").c_str()), -1);
+}
+
+// Readers signal the pid they read: a file that group or others may write,
+// or one with a second name, is not believed.  A new pid file is never one,
+// whatever the umask.
+TEST(PidFile, OnlyAFileNobodyElseMayWriteIsRead) {
+    TempDir dir;
+    std::string path = dir.file("d.pid");
+    mode_t old = umask(0);
+    EXPECT_EQ(VLIBCProcPidFileCreate(path.c_str()), 0);
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(VLIBCReadPidFile(path.c_str()), getpid());
+    for (mode_t mode : {0664, 0646}) {
+        chmod(path.c_str(), mode);
+        EXPECT_EQ(VLIBCReadPidFile(path.c_str()), -1) << std::oct << mode;
+        EXPECT_EQ(VLIBCProcSignalByPidFile(path.c_str(), 0), -1) << std::oct << mode;
+    }
+    chmod(path.c_str(), 0644);
+    ASSERT_EQ(link(path.c_str(), dir.file("second").c_str()), 0);
+    EXPECT_EQ(VLIBCReadPidFile(path.c_str()), -1);
+    unlink(dir.file("second").c_str());
+    EXPECT_EQ(VLIBCReadPidFile(path.c_str()), getpid());
 }
 
 TEST(PidFile, ReadCases) {
