@@ -260,4 +260,61 @@ TEST(ConfSetPHPConf, LockHeldElsewhereChangesNeitherFile) {
     EXPECT_EQ(read_file(kPhp), ini);
 }
 
+// ---- The command-line tool -------------------------------------------------
+
+struct CliRun {
+    int status;
+    std::string out;
+};
+
+CliRun vexocore(const std::string &args) {
+    CliRun r;
+    r.status = vexotest::run_shell(std::string(VEXO_CLI) + " " + args + " 2>/dev/null", &r.out);
+    return r;
+}
+
+TEST(ConfCodePageCli, GetAndSet) {
+    write_file(kInfo, "codepage=\"cht\"\n");
+    const std::string cht = std::to_string(VLIBCCodepageValueParse(1, "cht")) + "\n";
+    const std::string cht_mac = std::to_string(VLIBCCodepageValueParse(3, "cht")) + "\n";
+    const struct {
+        const char *args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"codepage get 1", 0, cht},
+        {"codepage get 3", 0, cht_mac},
+        {"codepage get 4", 1, ""},
+        {"codepage get 0", 2, ""},
+        {"codepage get 1x", 2, ""},
+        {"codepage get", 2, ""},
+        {"codepage set 4 JPN", 0, ""},
+        {"codepage get 4", 0, std::to_string(VLIBCCodepageValueParse(4, "jpn")) + "\n"},
+        {"codepage set 2 enu", 2, ""},
+        {"codepage set 1 xyz", 2, ""},
+        {"codepage set 1 '$(id)'", 2, ""},
+        {"codepage set 1", 2, ""},
+    };
+    for (const auto &c : cases) {
+        CliRun r = vexocore(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.out, c.out) << c.args;
+    }
+    EXPECT_EQ(read_file(kInfo), "codepage=\"cht\"\ncodepage_mediaservice=\"JPN\"\n");
+
+    write_file(kInfo, "codepage=\"nonesuch\"\n");
+    EXPECT_EQ(vexocore("codepage get 1").status, 2) << "no known language";
+    {
+        LockHolder holder;
+        EXPECT_EQ(vexocore("codepage set 1 enu").status, 1) << "the tool takes the lock";
+    }
+    // Under "vexocore lock vexoinfo" the lock is the tool's own.
+    EXPECT_EQ(vexocore("lock vexoinfo -- " + std::string(VEXO_CLI) + " codepage set 1 enu").status,
+              0);
+    EXPECT_EQ(read_file(kInfo), "codepage=\"enu\"\n");
+    std::remove(kInfo.c_str());
+    EXPECT_EQ(vexocore("codepage get 1").status, 2);
+    EXPECT_EQ(vexocore("codepage set 1 enu").status, 0) << "a missing settings file is created";
+}
+
 } // namespace
