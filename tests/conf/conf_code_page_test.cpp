@@ -8,9 +8,12 @@
 #include "conf/conf_support.hpp"
 #include "support/test_support.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,6 +232,20 @@ TEST(ConfSetPHPConf, FailuresAndWhatTheyLeave) {
     EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
     EXPECT_STREQ(VLIBCErrorGetFile(), "conf_code_page_set");
     ASSERT_EQ(rmdir(kPhp.c_str()), 0);
+
+    // No temporary file beside the configuration (a read-only directory).
+    write_file(kPhp, ini);
+    ASSERT_EQ(mount("/usr/vexo/etc", "/usr/vexo/etc", nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(mount(nullptr, "/usr/vexo/etc", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+              0)
+        << std::strerror(errno);
+    log = vexotest::capture_syslog([] { EXPECT_EQ(VLIBCSetPHPConf(0), -1); });
+    EXPECT_NE(log.find("fopen(SZF_VEXO_PHP_CONF.tmp, \"w\") failed"), std::string::npos) << log;
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_EQ(read_file(kInfo), "phpregisterglobal=\"no\"\n");
+    EXPECT_EQ(read_file(kPhp), ini);
+    ASSERT_EQ(umount("/usr/vexo/etc"), 0);
 
     // The settings file cannot be written: the configuration is not touched.
     write_file(kPhp, ini);

@@ -138,12 +138,12 @@ TEST_F(PhpConfReliability, InjectedFailureAtEveryCallInProcess) {
                                      std::to_string(nth) + " of " + std::to_string(all_calls[k]);
             reset();
             Snapshot before = snap(kPhp);
-            int r;
-            {
+            int r = 0;
+            const std::string log = vexotest::capture_syslog([&] {
                 vexotest::Inject fail(k, nth);
                 r = VLIBCSetPHPConf(1);
                 EXPECT_TRUE(fail.fired()) << what;
-            }
+            });
             // A call with a fallback (a directory that can only be searched)
             // may fail without harm; then both rewrites are done.
             const bool in_settings = nth <= settings_calls[k];
@@ -155,6 +155,15 @@ TEST_F(PhpConfReliability, InjectedFailureAtEveryCallInProcess) {
             if (r != 0 && !in_settings) {
                 EXPECT_STREQ(VLIBCErrorGetFile(), "conf_code_page_set") << what;
                 ++failed_php_rewrite;
+                // The configuration's own steps say which failed (which of
+                // its two opens, the tests of a read-only directory show).
+                const char *step = k == Call::Rename ? "rename to SZF_VEXO_PHP_CONF failed"
+                                   : k == Call::Open ? "fopen(SZF_VEXO_PHP_CONF"
+                                                     : nullptr;
+                if (step) {
+                    EXPECT_NE(log.find(std::string("VLIBCSetPHPConf(")), std::string::npos);
+                    EXPECT_NE(log.find(step), std::string::npos) << what << ": " << log;
+                }
             }
             EXPECT_EQ(leftovers(), std::vector<std::string>{}) << what;
             EXPECT_TRUE(vexotest::conf::lock_is_free_for_others()) << what;
