@@ -1,0 +1,30 @@
+#include <vexocore/bdb.h>
+
+#include "bdb/bdb_impl.hpp"
+#include "internal/vlibc.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+
+int VLIBCBdbClose(BdbHandle *handle) {
+    if (!handle) {
+        VLIBC_ERR(ERR_BAD_PARAMETERS);
+        return -1;
+    }
+    if (handle->db) {
+        errno = 0;
+        if (handle->db->close(handle->db) != 0) {
+            const int err = errno;
+            syslog(LOG_ERR, "%s:%d errno=%d/%m, db->close failed.", VLIBC_SOURCE, __LINE__, err);
+            int code = err == EROFS ? ERR_READ_ONLY_FS
+                                    : vlibc::bdb::errno_code(err, true, ERR_WRITE_FAILED);
+            // Every failed close leaves a code: the cached pages may not have
+            // reached the file, and the result cannot say so.
+            VLIBC_ERR(code);
+            errno = err;
+        }
+        handle->db = nullptr;
+    }
+    std::free(handle);
+    return 0;
+}
