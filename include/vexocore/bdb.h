@@ -12,6 +12,12 @@
  * VLIBCBdbOpen that finds the file malformed removes it, so that its owner
  * rebuilds it.
  *
+ * Duplicates: the db library returns the records of one key in an order of
+ * its own, not the order of insertion, and a get finds any one of them.
+ * With many duplicates of long values (hundreds of bytes, spanning pages),
+ * deleted and stored again, it has been seen to return records that were
+ * deleted: keep duplicate records short.
+ *
  * Records: keys are any byte strings of at least one byte, stored as given
  * (a terminating NUL is part of a key only when the caller's length counts
  * it).  Values are byte strings of at least one byte, stored scrambled to the
