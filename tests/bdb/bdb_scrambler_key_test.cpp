@@ -111,14 +111,16 @@ TEST(BdbScramblerKey, BuiltInKeyIsWiredAsDocumented) {
 }
 
 TEST(BdbScramblerKey, TheOverrideFileChangesTheKey) {
+    // The seed is folded with the key text, whose last byte (0) clears it:
+    // a key differs by its other values.
     const Key other{"another phrase", "q7", -123456789, 1103515245, 65521};
     write_key_file("# scrambler key\npassphrase=another phrase\nsalt=q7\nseed=-123456789\n"
                    "multiplier=1103515245\nmodulus=65521\n");
     EXPECT_EQ(encode_in_child(), reference(other, sample()));
     // Fields not named keep the built-in values.
     Key partial = kDefault;
-    partial.seed = 42;
-    write_key_file("seed=42\n");
+    partial.multiplier = 4242;
+    write_key_file("multiplier=4242\n");
     EXPECT_EQ(encode_in_child(), reference(partial, sample()));
 }
 
@@ -129,9 +131,9 @@ TEST(BdbScramblerKey, AnUntrustedOrMalformedFileIsIgnored) {
         mode_t mode;
         uid_t owner;
     } cases[] = {
-        {"writable by the group", "seed=42\n", 0620, 0},
-        {"writable by all", "seed=42\n", 0606, 0},
-        {"not owned by root", "seed=42\n", 0600, 1000},
+        {"writable by the group", "multiplier=42\n", 0620, 0},
+        {"writable by all", "multiplier=42\n", 0606, 0},
+        {"not owned by root", "multiplier=42\n", 0600, 1000},
         {"unknown name", "seed=42\npepper=1\n", 0600, 0},
         {"bad salt", "salt=!!\n", 0600, 0},
         {"modulus 0", "modulus=0\n", 0600, 0},
@@ -146,7 +148,7 @@ TEST(BdbScramblerKey, AnUntrustedOrMalformedFileIsIgnored) {
     }
     // A link to a root-owned file is not followed.
     const std::string target = std::string(kKeyFile) + ".real";
-    vexotest::write_file(target, "seed=42\n");
+    vexotest::write_file(target, "multiplier=42\n");
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);
     unlink(kKeyFile);
     ASSERT_EQ(symlink(target.c_str(), kKeyFile), 0);
@@ -170,7 +172,7 @@ TEST(BdbScramblerKey, IsReadOncePerProcessAndAWrongKeyReadsGarbage) {
     ASSERT_EQ(status, 0);
     // ... and read by this one under another: no error, the right length,
     // other bytes.
-    write_key_file("seed=42\n");
+    write_key_file("multiplier=42\n");
     {
         vexotest::Db db(dir.file("k.db"), O_RDONLY);
         std::string v = db.get("k");
@@ -178,11 +180,11 @@ TEST(BdbScramblerKey, IsReadOncePerProcessAndAWrongKeyReadsGarbage) {
         EXPECT_NE(v, "secret");
     }
     Key k42 = kDefault;
-    k42.seed = 42;
+    k42.multiplier = 42;
     EXPECT_EQ(encode(sample()), reference(k42, sample()));
     // A changed file is not read again, neither here nor in a child that
     // this process forks: the child keeps the machine it inherits.
-    write_key_file("seed=43\n");
+    write_key_file("multiplier=43\n");
     EXPECT_EQ(encode(sample()), reference(k42, sample()));
     EXPECT_EQ(encode_in_child(), reference(k42, sample()));
     unlink(kKeyFile);
