@@ -134,12 +134,12 @@ TEST(BdbScramblerKey, AnUntrustedOrMalformedFileIsIgnored) {
         {"writable by the group", "multiplier=42\n", 0620, 0},
         {"writable by all", "multiplier=42\n", 0606, 0},
         {"not owned by root", "multiplier=42\n", 0600, 1000},
-        {"unknown name", "seed=42\npepper=1\n", 0600, 0},
+        {"unknown name", "multiplier=42\npepper=1\n", 0600, 0},
         {"bad salt", "salt=!!\n", 0600, 0},
         {"modulus 0", "modulus=0\n", 0600, 0},
         {"modulus too large", "modulus=65536\n", 0600, 0},
-        {"not a number", "seed=12x\n", 0600, 0},
-        {"no equals sign", "seed 42\n", 0600, 0},
+        {"not a number", "multiplier=12x\n", 0600, 0},
+        {"no equals sign", "multiplier 42\n", 0600, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
