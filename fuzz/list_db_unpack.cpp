@@ -39,8 +39,7 @@ bool valid(const uint8_t *r, size_t n) {
         return false;
     const int64_t size = s32(r), items = s32(r + 4), mode = s32(r + 12), eof = u32(r + 16);
     if (size != static_cast<int64_t>(n) || (mode != 0 && mode != 1 && mode != 16) || items < 0 ||
-        24 + 4 * items > eof || eof > size - 1 || u32(r + 20) != size - 1 ||
-        r[size - 1] != 0)
+        24 + 4 * items > eof || eof > size - 1 || u32(r + 20) != size - 1 || r[size - 1] != 0)
         return false;
     for (int64_t i = 0; i < items; ++i) {
         const int64_t off = u32(r + 24 + 4 * i);
@@ -73,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const char *p = l->pszItem[i];
         CHECK(p >= l->EndofFree && p < end);
         CHECK(std::memchr(p, 0, static_cast<size_t>(end - p)) != nullptr);
-        CHECK(std::string(p) ==
-              std::string(reinterpret_cast<const char *>(rec.data()) + u32(rec.data() + 24 + 4 * i)));
+        CHECK(std::string(p) == std::string(reinterpret_cast<const char *>(rec.data()) +
+                                            u32(rec.data() + 24 + 4 * i)));
         items.emplace_back(p);
     }
     void *again = VLIBCListDBPack(l, l->nSize);

@@ -41,7 +41,8 @@ struct Machine {
     unsigned char R[256];
     unsigned char Rinv[256];
     unsigned char F[256];
-    bool ok; // false when crypt could not derive the key text
+    unsigned char T0[256]; // the three steps composed for the first 256 bytes (high 0)
+    bool ok;               // false when crypt could not derive the key text
 };
 
 // Builds the machine for key (steps of the derivation, 256 of them).

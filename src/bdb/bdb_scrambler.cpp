@@ -46,6 +46,8 @@ Machine build_machine(const ScramblerKey &key) {
     }
     for (int i = 0; i < 256; ++i)
         m.Rinv[m.R[i]] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 256; ++i)
+        m.T0[i] = m.Rinv[m.F[m.R[i]]];
     m.ok = true;
     return m;
 }
@@ -61,7 +63,12 @@ void transform(const Machine &m, const unsigned char *in, unsigned char *out,
                std::size_t n) noexcept {
     // Position p contributes low = p mod 256 and high = (p / 256) mod 256;
     // walking 256-byte blocks keeps high fixed in the inner loop.
-    for (std::size_t base = 0; base < n; base += 256) {
+    // Most values are short: their bytes take one lookup in the composed
+    // table of the first block.
+    const std::size_t first = n < 256 ? n : 256;
+    for (std::size_t low = 0; low < first; ++low)
+        out[low] = static_cast<unsigned char>(m.T0[(in[low] + low) & 0xFF] - low);
+    for (std::size_t base = 256; base < n; base += 256) {
         const unsigned high = static_cast<unsigned>(base >> 8) & 0xFF;
         const std::size_t end = n - base < 256 ? n - base : 256;
         const unsigned char *src = in + base;
