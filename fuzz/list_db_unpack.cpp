@@ -41,12 +41,17 @@ bool valid(const uint8_t *r, size_t n) {
     if (size != static_cast<int64_t>(n) || (mode != 0 && mode != 1 && mode != 16) || items < 0 ||
         24 + 4 * items > eof || eof > size - 1 || u32(r + 20) != size - 1 || r[size - 1] != 0)
         return false;
+    // Item strings (but blank slots) fit the storage together: they may not
+    // share bytes.
+    int64_t live = 0;
     for (int64_t i = 0; i < items; ++i) {
         const int64_t off = u32(r + 24 + 4 * i);
         if (off < eof || off > size - 1)
             return false;
+        if (off != size - 1)
+            live += static_cast<int64_t>(std::strlen(reinterpret_cast<const char *>(r) + off)) + 1;
     }
-    return true;
+    return live <= size - eof;
 }
 
 } // namespace
@@ -84,10 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         CHECK(items[static_cast<size_t>(i)] == m->pszItem[i]);
     std::free(again);
     VLIBCSzListFree(m);
-    // The list grows like any other (sorted ones put the item in place).
+    // The list grows like any other, to the very doubling (sorted ones put
+    // the item in place).
     const int n = l->nItem;
-    if (l->fMode == 0 && VLIBCSzListPush(&l, "pushed") >= 0)
-        CHECK(l->nItem == n + 1 && std::strcmp(l->pszItem[n], "pushed") == 0);
+    const std::string big(static_cast<size_t>(l->nSize), 'g');
+    if (l->fMode == 0 && VLIBCSzListPush(&l, big.c_str()) >= 0) {
+        CHECK(l->nItem == n + 1 && big == l->pszItem[n]);
+        for (int i = 0; i < n; ++i)
+            CHECK(items[static_cast<size_t>(i)] == l->pszItem[i]);
+    }
     VLIBCSzListFree(l);
     return 0;
 }

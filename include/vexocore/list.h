@@ -198,8 +198,9 @@ VLIBC_API void *VLIBCListDBPack(const SzList *list, int size);
  * changed like any other.  The record is checked before use: nSize equal to
  * length, fMode 0, 1 or 16, 24 + 4 * nItem <= EndofFree <= nSize - 1,
  * pszEmpty nSize - 1 over a 0 byte, every item offset from EndofFree to
- * nSize - 1.  Null: ERR_BAD_PARAMETERS (null record, length 0 or less),
- * ERR_BDB_FORMAT (a damaged record), ERR_OUT_OF_MEMORY.
+ * nSize - 1, item strings (blank slots aside) no longer together than the
+ * string storage (so that growing the list, which copies each, fits).  Null: ERR_BAD_PARAMETERS
+ * (null record, length 0 or less), ERR_BDB_FORMAT (a damaged record), ERR_OUT_OF_MEMORY.
  */
 VLIBC_API SzList *VLIBCListDBUnpack(const void *record, int length);
 

@@ -35,11 +35,19 @@ const char *packed_fault(const unsigned char *r, std::size_t length) noexcept {
         return "EndofFree";
     if (empty != nSize - 1 || r[nSize - 1] != 0)
         return "pszEmpty";
+    // Items of a list own their bytes: strings that overlap would outgrow
+    // the block when the list is next grown, which copies each one.
+    std::int64_t live = 0;
     for (std::int64_t i = 0; i < nItem; ++i) {
         const std::int64_t off = get32(r + kPackedHeader + kPackedSlot * i);
         if (off < endOfFree || off > nSize - 1)
             return "pszItem";
+        if (off != nSize - 1)
+            live +=
+                static_cast<std::int64_t>(std::strlen(reinterpret_cast<const char *>(r) + off)) + 1;
     }
+    if (live > nSize - endOfFree)
+        return "overlapping items";
     return nullptr;
 }
 

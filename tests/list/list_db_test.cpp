@@ -159,6 +159,11 @@ TEST(ListDbPack, DamagedRecordsAreRefused) {
         EXPECT_EQ(VLIBCListDBUnpack(r.data(), 64), nullptr);
         EXPECT_EQ(VLIBCErrGet(), ERR_BDB_FORMAT);
     }
+    // Two items sharing their bytes: growing the list would copy both.
+    std::string shared = good;
+    put32(shared, 24, at32(shared.data(), 28));
+    EXPECT_EQ(VLIBCListDBUnpack(shared.data(), 64), nullptr);
+    EXPECT_EQ(VLIBCErrGet(), ERR_BDB_FORMAT);
     std::string unterminated = good;
     unterminated[63] = 'x';
     EXPECT_EQ(VLIBCListDBUnpack(unterminated.data(), 64), nullptr);
