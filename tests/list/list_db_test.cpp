@@ -4,6 +4,7 @@
 #include <vexocore/error.h>
 #include <vexocore/list.h>
 
+#include "support/alloc_fail.hpp"
 #include "support/test_support.hpp"
 
 #include <cstdint>
@@ -267,6 +268,56 @@ TEST_F(ListDb, ADamagedStoredRecordIsRefused) {
     put32(r, 24, 70);
     ASSERT_EQ(VLIBCBdbSet(h_, "#BAD", 5, r.data(), r.size()), 0);
     EXPECT_EQ(get("bad"), std::vector<std::string>{"<null 45312>"});
+}
+
+// Every allocation of a store and of a read failed in turn: each failure is
+// reported with a code, and the stored list is never lost or half written.
+TEST_F(ListDb, EachFailedAllocationIsReported) {
+    SzList *l = list_of({"alice", "bob"});
+    ASSERT_EQ(VLIBCListDBSet(h_, "users", l), 0);
+    SzList *other = list_of({"carol"});
+    for (int nth = 1; nth < 200; ++nth) {
+        SCOPED_TRACE(nth);
+        int r;
+        bool fired;
+        VLIBCErrSet(0);
+        {
+            vexotest::FailAlloc fail(nth);
+            r = VLIBCListDBSet(h_, "users", nth % 2 ? other : l);
+            fired = fail.fired();
+        }
+        if (!fired) {
+            EXPECT_EQ(r, 0);
+            break;
+        }
+        EXPECT_EQ(r, -1);
+        EXPECT_NE(VLIBCErrGet(), 0);
+        const auto now = get("users");
+        EXPECT_TRUE(now == std::vector<std::string>({"alice", "bob"}) ||
+                    now == std::vector<std::string>{"carol"});
+        ASSERT_EQ(VLIBCListDBSet(h_, "users", l), 0);
+    }
+    for (int nth = 1; nth < 200; ++nth) {
+        SCOPED_TRACE(nth);
+        SzList *got;
+        bool fired;
+        VLIBCErrSet(0);
+        {
+            vexotest::FailAlloc fail(nth);
+            got = VLIBCListDBGet(h_, "users");
+            fired = fail.fired();
+        }
+        if (!fired) {
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(items(got), (std::vector<std::string>{"alice", "bob"}));
+            VLIBCSzListFree(got);
+            break;
+        }
+        EXPECT_EQ(got, nullptr);
+        EXPECT_NE(VLIBCErrGet(), 0);
+    }
+    VLIBCSzListFree(other);
+    VLIBCSzListFree(l);
 }
 
 } // namespace
