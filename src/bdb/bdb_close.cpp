@@ -12,9 +12,16 @@ int VLIBCBdbClose(BdbHandle *handle) {
         return -1;
     }
     if (handle->db) {
+        DB *db = handle->db;
+        const int fd = db->fd(db);
         errno = 0;
-        if (handle->db->close(handle->db) != 0) {
+        if (db->close(db) != 0) {
             const int err = errno;
+            // A close that cannot write the cached pages returns before it
+            // releases anything: the descriptor at least is not kept open.
+            // The db library's memory for the handle stays allocated.
+            if (fd >= 0)
+                ::close(fd);
             syslog(LOG_ERR, "%s:%d errno=%d/%m, db->close failed.", VLIBC_SOURCE, __LINE__, err);
             int code = err == EROFS ? ERR_READ_ONLY_FS
                                     : vlibc::bdb::errno_code(err, true, ERR_WRITE_FAILED);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +78,10 @@ TEST_F(BdbFullDisk, ACloseThatCannotWriteItsPagesSetsTheCode) {
     ASSERT_EQ(VLIBCBdbClose(db.h), 0); // the handle is released whatever happens
     db.h = nullptr;
     EXPECT_EQ(VLIBCErrGet(), ERR_NOT_ENOUGH_SPACE);
+    // The failed close does not keep the file open.
+    std::string fds;
+    vexotest::run_shell("ls -l /proc/" + std::to_string(getpid()) + "/fd", &fds);
+    EXPECT_EQ(fds.find("full.db"), std::string::npos) << fds;
     reopen_is_sound();
 }
 
