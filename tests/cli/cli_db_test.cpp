@@ -89,4 +89,33 @@ TEST(CliDb, PackedLists) {
     EXPECT_EQ(db("list get " + f + " nobody").status, 1);
 }
 
+// The db library writes its pages at close: a failed write there is
+// reported by errno, any cause with a code (strace injects the failures).
+TEST(CliDb, AFailedCloseIsReportedByItsCause) {
+    if (vexotest::run_shell("command -v strace >/dev/null") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    vexotest::TempDir dir;
+    struct Case {
+        const char *error, *code;
+    } cases[] = {{"EIO", "ERR_DISK_IO_FAILED"},
+                 {"EINTR", "ERR_INTERRUPTED"},
+                 {"ENOSPC", "ERR_NOT_ENOUGH_SPACE"},
+                 {"EROFS", "ERR_READ_ONLY_FS"},
+                 {"EFBIG", "ERR_WRITE_FAILED"}};
+    for (const auto &c : cases) {
+        for (int when : {1, 2}) { // the data page, then the meta page
+            SCOPED_TRACE(std::string(c.error) + " at write " + std::to_string(when));
+            const std::string f = dir.file(std::string(c.error) + std::to_string(when) + ".db");
+            std::string err;
+            int status = vexotest::run_shell(
+                "strace -qq -o /dev/null -e inject=write:error=" + std::string(c.error) +
+                    ":when=" + std::to_string(when) + " " + shell_quote(VEXO_CLI) + " db set " +
+                    shell_quote(f) + " k v 2>&1",
+                &err);
+            EXPECT_EQ(status, 2);
+            EXPECT_NE(err.find(c.code), std::string::npos) << err;
+        }
+    }
+}
+
 } // namespace
