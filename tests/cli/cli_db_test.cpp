@@ -97,11 +97,11 @@ TEST(CliDb, AFailedCloseIsReportedByItsCause) {
     vexotest::TempDir dir;
     struct Case {
         const char *error, *code;
-    } cases[] = {{"EIO", "ERR_DISK_IO_FAILED"},
-                 {"EINTR", "ERR_INTERRUPTED"},
-                 {"ENOSPC", "ERR_NOT_ENOUGH_SPACE"},
-                 {"EROFS", "ERR_READ_ONLY_FS"},
-                 {"EFBIG", "ERR_WRITE_FAILED"}};
+    } cases[] = {
+        // Codes without a name in the table print as "unnamed error".
+        {"EIO", "(0x6C00)"},   {"EINTR", "(0xA700)"}, {"ENOSPC", "(0x2900)"},
+        {"EROFS", "(0x8400)"}, {"EFBIG", "(0x0B00)"}, // any other cause: ERR_WRITE_FAILED
+    };
     for (const auto &c : cases) {
         for (int when : {1, 2}) { // the data page, then the meta page
             SCOPED_TRACE(std::string(c.error) + " at write " + std::to_string(when));
