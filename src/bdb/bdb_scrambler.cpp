@@ -2,21 +2,19 @@
 // from the key.  Its own inverse, so one routine scrambles and unscrambles.
 #include "bdb/bdb_impl.hpp"
 
-#include <vexocore/error.h>
-
-#include <cerrno>
 #include <crypt.h>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace vlibc::bdb {
 
 Machine build_machine(const ScramblerKey &key) {
     Machine m{};
-    // crypt_r's state is large; the heap keeps it off small thread stacks.
+    // crypt_r's state is large (and must start zeroed); the heap keeps it off
+    // small thread stacks.
     auto data = std::make_unique<crypt_data>();
-    std::memset(data.get(), 0, sizeof *data);
     const char *text = crypt_r(key.passphrase.c_str(), key.salt.c_str(), data.get());
     if (!text || std::strlen(text) != 13 || text[0] == '*')
         return m; // ok stays false
@@ -79,16 +77,6 @@ void transform(const Machine &m, const unsigned char *in, unsigned char *out,
             dst[low] = static_cast<unsigned char>(m.Rinv[(b - high) & 0xFF] - low);
         }
     }
-}
-
-int errno_code(int err, bool with_space, int fallback) noexcept {
-    if (err == EIO)
-        return ERR_DISK_IO_FAILED;
-    if (err == EINTR)
-        return ERR_INTERRUPTED;
-    if (with_space && err == ENOSPC)
-        return ERR_NOT_ENOUGH_SPACE;
-    return fallback;
 }
 
 } // namespace vlibc::bdb
