@@ -108,9 +108,10 @@ TEST(CliDb, AFailedCloseIsReportedByItsCause) {
             const std::string f = dir.file(std::string(c.error) + std::to_string(when) + ".db");
             std::string err;
             int status = vexotest::run_shell(
-                "strace -qq -o /dev/null -e inject=write:error=" + std::string(c.error) +
-                    ":when=" + std::to_string(when) + " " + shell_quote(VEXO_CLI) + " db set " +
-                    shell_quote(f) + " k v 2>&1",
+                // The leak checker of sanitized builds cannot run under ptrace.
+                "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e inject=write:error=" +
+                    std::string(c.error) + ":when=" + std::to_string(when) + " " +
+                    shell_quote(VEXO_CLI) + " db set " + shell_quote(f) + " k v 2>&1",
                 &err);
             EXPECT_EQ(status, 2);
             EXPECT_NE(err.find(c.code), std::string::npos) << err;
