@@ -60,9 +60,12 @@ std::string reference(const Key &key, const std::string &in) {
 const Key kDefault{VEXO_BDB_PASSPHRASE, VEXO_BDB_SALT, VEXO_BDB_SEED, VEXO_BDB_MULTIPLIER,
                    VEXO_BDB_MODULUS};
 
+// Long enough for every path of the scrambler: whole 64-byte chunks and a
+// tail, the first 256 bytes and later ones, and the position's high byte
+// coming round to 0 again after 64 KiB.
 std::string sample() {
     std::string s;
-    for (int i = 0; i < 700; ++i)
+    for (int i = 0; i < 65536 + 700; ++i)
         s += static_cast<char>(i * 7 + 3);
     return s;
 }
