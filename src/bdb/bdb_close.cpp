@@ -22,13 +22,13 @@ int VLIBCBdbClose(BdbHandle *handle) {
             // The db library's memory for the handle stays allocated.
             if (fd >= 0)
                 ::close(fd);
-            syslog(LOG_ERR, "%s:%d errno=%d/%m, db->close failed.", VLIBC_SOURCE, __LINE__, err);
+            VLIBC_LOG(LOG_ERR, "errno=%d/%m, db->close failed.", err);
             int code = err == EROFS ? ERR_READ_ONLY_FS
                                     : vlibc::bdb::errno_code(err, true, ERR_WRITE_FAILED);
             // Every failed close leaves a code: the cached pages may not have
             // reached the file, and the result cannot say so.
-            VLIBC_ERR(code);
             errno = err;
+            VLIBC_ERR(code);
         }
         handle->db = nullptr;
     }

@@ -41,7 +41,8 @@ int VLIBCBdbCursorGet(BdbHandle *handle, int skip, void **key, size_t *keySize, 
         int r = db->seq(db, &k, &v, seq_flag(handle->cursorType));
         if (r < 0) {
             const int err = errno;
-            syslog(LOG_ERR, "%s:%d errno=%d/%m, db->seq failed.", VLIBC_SOURCE, __LINE__, err);
+            VLIBC_LOG(LOG_ERR, "errno=%d/%m, db->seq failed.", err);
+            errno = err; // the error state keeps the call's errno, not syslog's
             VLIBC_ERR(vlibc::bdb::errno_code(err, false, ERR_BDB_GET_FAILED));
             return -1;
         }

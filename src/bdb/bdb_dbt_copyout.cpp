@@ -11,8 +11,8 @@ int VLIBCDBTCopyOut(const DBT *dbt, void **buffer, size_t *size, int unscramble)
         return -1;
     }
     if (VLIBCCheckAndRealloc(buffer, size, dbt->size) != 0) {
-        syslog(LOG_ERR, "%s:%d VLIBCCheckAndRealloc failed. vexoerr=0x%04X", VLIBC_SOURCE, __LINE__,
-               static_cast<unsigned>(VLIBCErrGet()));
+        VLIBC_LOG(LOG_ERR, "VLIBCCheckAndRealloc failed. vexoerr=0x%04X",
+                  static_cast<unsigned>(VLIBCErrGet()));
         return -1;
     }
     if (unscramble)

@@ -11,7 +11,7 @@ int VLIBCDBTEncode(const DBT *dbt, void *out, size_t *size) {
         VLIBC_ARG_FAILS(nullptr != dbt && (dbt->data || dbt->size == 0), "((void *)0) != pDbt"))
         return -1;
     if (*size < dbt->size) {
-        syslog(LOG_ERR, "%s:%d iLen is not enough!!", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "iLen is not enough!!");
         return -1;
     }
     const vlibc::bdb::Machine &m = vlibc::bdb::machine();

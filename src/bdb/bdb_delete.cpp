@@ -14,7 +14,8 @@ int VLIBCBdbDelete(BdbHandle *handle, const void *key, size_t keyLength) {
     int r = handle->db->del(handle->db, &k, 0);
     if (r < 0) {
         const int err = errno;
-        syslog(LOG_ERR, "%s:%d errno=%d/%m, db->del failed.", VLIBC_SOURCE, __LINE__, err);
+        VLIBC_LOG(LOG_ERR, "errno=%d/%m, db->del failed.", err);
+        errno = err; // the error state keeps the call's errno, not syslog's
         VLIBC_ERR(vlibc::bdb::errno_code(err, true, ERR_BDB_DEL_FAILED));
         return -1;
     }

@@ -15,7 +15,8 @@ int VLIBCBdbGet(BdbHandle *handle, const void *key, size_t keyLength, void **val
     int r = handle->db->get(handle->db, &k, &v, 0);
     if (r < 0) {
         const int err = errno;
-        syslog(LOG_ERR, "%s:%d errno=%d/%m, db->get failed.", VLIBC_SOURCE, __LINE__, err);
+        VLIBC_LOG(LOG_ERR, "errno=%d/%m, db->get failed.", err);
+        errno = err; // the error state keeps the call's errno, not syslog's
         VLIBC_ERR(vlibc::bdb::errno_code(err, false, ERR_BDB_GET_FAILED));
         return -1;
     }

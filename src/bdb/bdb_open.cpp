@@ -26,7 +26,7 @@ BdbHandle *VLIBCBdbOpen(const char *path, int flags, int duplicates) {
         // The descriptor the db library opened, not the path: a name swapped
         // for a link since the open must not get the mode.
         if (geteuid() == 0 && fchmod(h->db->fd(h->db), 0666) != 0)
-            syslog(LOG_ERR, "%s:%d errno=%d/%m, chmod failed.", VLIBC_SOURCE, __LINE__, errno);
+            VLIBC_LOG(LOG_ERR, "errno=%d/%m, chmod failed.", errno);
         h->cursorType = BDB_CURSOR_NEXT;
         return h;
     }
@@ -45,12 +45,12 @@ BdbHandle *VLIBCBdbOpen(const char *path, int flags, int duplicates) {
     case EINVAL:
         VLIBC_ERR(ERR_BDB_FORMAT);
         unlink(path);
-        syslog(LOG_ERR, "%s:%d [%s] format error, remove it.", VLIBC_SOURCE, __LINE__, path);
+        VLIBC_LOG(LOG_ERR, "[%s] format error, remove it.", path);
         break;
     default:
         VLIBC_ERR(ERR_OPEN_FAILED);
         errno = err;
-        syslog(LOG_NOTICE, "%s:%d errno=%d/%m, dbopen failed.", VLIBC_SOURCE, __LINE__, err);
+        VLIBC_LOG(LOG_NOTICE, "errno=%d/%m, dbopen failed.", err);
         break;
     }
     errno = err;

@@ -2,6 +2,7 @@
 // a root-owned override file.  The key's values are never logged.
 #include "bdb/bdb_impl.hpp"
 
+#include "internal/target_open.hpp"
 #include "internal/vlibc.hpp"
 
 #include <cerrno>
@@ -86,19 +87,24 @@ bool parse_key_file(const std::string &text, ScramblerKey &key) {
 
 ScramblerKey load_key(const char *path) {
     ScramblerKey key = default_key();
-    UniqueFd fd(::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        if (errno != ENOENT)
-            syslog(LOG_ERR, "%s:%d errno=%d/%m, %s ignored: cannot be opened.", VLIBC_SOURCE,
-                   __LINE__, errno, path);
+    // A trusted target: a regular file with one link, not writable by group
+    // or others; of those owners (root or the caller) only root counts.
+    TargetDir dir;
+    UniqueFd fd;
+    struct stat st;
+    TargetStatus got = TargetStatus::kMissing;
+    if (dir.open(path))
+        got = dir.open_target(TargetAccess::kRead, &fd, &st, true);
+    else if (errno != ENOENT)
+        got = TargetStatus::kFailed;
+    if (got == TargetStatus::kMissing)
+        return key;
+    if (got != TargetStatus::kOpened) {
+        VLIBC_LOG(LOG_ERR, "errno=%d/%m, %s ignored: cannot be opened.", errno, path);
         return key;
     }
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
-        static_cast<std::size_t>(st.st_size) > kMaxFile) {
-        syslog(LOG_ERR, "%s:%d %s ignored: not a small regular file writable by root only.",
-               VLIBC_SOURCE, __LINE__, path);
+    if (st.st_uid != 0 || static_cast<std::size_t>(st.st_size) > kMaxFile) {
+        VLIBC_LOG(LOG_ERR, "%s ignored: not a small regular file writable by root only.", path);
         return key;
     }
     std::string text;
@@ -108,7 +114,7 @@ ScramblerKey load_key(const char *path) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 || text.size() + static_cast<std::size_t>(n) > kMaxFile) {
-            syslog(LOG_ERR, "%s:%d %s ignored: cannot be read.", VLIBC_SOURCE, __LINE__, path);
+            VLIBC_LOG(LOG_ERR, "%s ignored: cannot be read.", path);
             return key;
         }
         if (n == 0)
@@ -117,7 +123,7 @@ ScramblerKey load_key(const char *path) {
     }
     ScramblerKey read = key;
     if (!parse_key_file(text, read)) {
-        syslog(LOG_ERR, "%s:%d %s ignored: malformed.", VLIBC_SOURCE, __LINE__, path);
+        VLIBC_LOG(LOG_ERR, "%s ignored: malformed.", path);
         return key;
     }
     return read;

@@ -25,14 +25,15 @@ int VLIBCBdbSet(BdbHandle *handle, const void *key, size_t keyLength, const void
     DBT k{const_cast<void *>(key), keyLength};
     // A marker holds one record, also in a database with duplicates.
     if (static_cast<const char *>(key)[0] == '#' && db->del(db, &k, 0) < 0) {
-        syslog(LOG_ERR, "%s:%d errno=%d/%m, db->del failed.", VLIBC_SOURCE, __LINE__, errno);
+        VLIBC_LOG(LOG_ERR, "errno=%d/%m, db->del failed.", errno);
         return -1;
     }
     DBT v{copy.get(), valueLength};
     int r = db->put(db, &k, &v, 0);
     if (r < 0) {
         const int err = errno;
-        syslog(LOG_ERR, "%s:%d errno=%d/%m, db->put failed.", VLIBC_SOURCE, __LINE__, err);
+        VLIBC_LOG(LOG_ERR, "errno=%d/%m, db->put failed.", err);
+        errno = err; // the error state keeps the call's errno, not syslog's
         VLIBC_ERR(vlibc::bdb::errno_code(err, true, ERR_BDB_PUT_FAILED));
         return -1;
     }

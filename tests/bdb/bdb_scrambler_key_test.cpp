@@ -156,7 +156,12 @@ TEST(BdbScramblerKey, AnUntrustedOrMalformedFileIsIgnored) {
     unlink(kKeyFile);
     ASSERT_EQ(symlink(target.c_str(), kKeyFile), 0);
     EXPECT_EQ(encode_in_child(), builtin);
+    // Nor is a file with a second name, which may be reached elsewhere.
     unlink(kKeyFile);
+    ASSERT_EQ(link(target.c_str(), kKeyFile), 0);
+    EXPECT_EQ(encode_in_child(), builtin);
+    unlink(kKeyFile);
+    unlink(target.c_str());
 }
 
 TEST(BdbScramblerKey, IsReadOncePerProcessAndAWrongKeyReadsGarbage) {

@@ -2,6 +2,7 @@
 // lists, and the exit statuses, run as built.
 #include <vexocore/bdb.h>
 
+#include "cli_support.hpp"
 #include "support/test_support.hpp"
 
 #include <fcntl.h>
@@ -39,9 +40,42 @@ TEST(CliDb, RecordsAndExitStatuses) {
     EXPECT_EQ(db("get " + f + " k").status, 1);
     EXPECT_EQ(db("frobnicate " + f).status, 2);
     EXPECT_EQ(db("set " + f + " k").status, 2);
-    const std::string text = dir.file("text");
+    EXPECT_EQ(db("get --dup " + f + " k").status, 2); // --dup only where a file is made
+}
+
+// What each failure says on standard error, in the forms every command uses.
+TEST(CliDb, MessagesNameTheCommandOrThePathAndTheCause) {
+    vexotest::TempDir dir;
+    const std::string f = dir.file("m.db"), text = dir.file("text");
     vexotest::write_file(text, "not a database\n");
-    EXPECT_EQ(db("dump " + shell_quote(text)).status, 2);
+    struct Case {
+        std::string line;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"$V db get " + shell_quote(f) + " k", 2,
+         "vexocore: " + f +
+             ": cannot open the database: No such file or directory "
+             "(ERR_FILE_NOT_FOUND)\n"},
+        {"$V db set " + shell_quote(f) + " k", 2,
+         "vexocore: db set: too few arguments (see vexocore db set --help)\n"},
+        {"$V db frobnicate", 2,
+         "vexocore: unknown command 'db frobnicate' (see vexocore db --help)\n"},
+        {"$V db set " + shell_quote(f) + " k v && $V db rm " + shell_quote(f) + " nokey", 1, ""},
+        {"$V db rm -v " + shell_quote(f) + " nokey", 1, "vexocore: " + f + ": no key 'nokey'\n"},
+        {"$V db list-get -v " + shell_quote(f) + " nolist", 1,
+         "vexocore: " + f + ": no list 'nolist'\n"},
+        {"printf 'no tab\\n' | $V db load " + shell_quote(f), 2,
+         "vexocore: db load: line 1 of standard input is not KEY<TAB>VALUE\n"},
+        {"$V db dump " + shell_quote(text), 2,
+         "vexocore: " + text + ": removed as not a database: Invalid argument (ERR_BDB_FORMAT)\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        clitest::Outcome r = clitest::run(c.line);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
     EXPECT_FALSE(vexotest::path_exists(text));
 }
 
@@ -73,34 +107,33 @@ TEST(CliDb, DumpAndLoadCarryAnyBytes) {
     VLIBCBdbFree(v);
     EXPECT_EQ(VLIBCBdbIsNeedToRebuild(h, 7), 0);
     VLIBCBdbClose(h);
-    EXPECT_EQ(vexotest::run_shell("printf 'no tab\\n' | " + shell_quote(VEXO_CLI) + " db load " +
-                                  shell_quote(b) + " 2>/dev/null"),
-              2);
 }
 
 TEST(CliDb, PackedLists) {
     vexotest::TempDir dir;
     const std::string f = shell_quote(dir.file("l.db"));
-    EXPECT_EQ(db("list set " + f + " Users alice 'bob smith' ''").status, 0);
-    Outcome g = db("list get " + f + " USERS");
+    EXPECT_EQ(db("list-set " + f + " Users alice 'bob smith' ''").status, 0);
+    Outcome g = db("list-get " + f + " USERS");
     EXPECT_EQ(g.status, 0);
     EXPECT_EQ(g.out, "alice\nbob smith\n\n");
     EXPECT_EQ(db("get --nul " + f + " '#USERS'").status, 0);
-    EXPECT_EQ(db("list get " + f + " nobody").status, 1);
+    EXPECT_EQ(db("list-get " + f + " nobody").status, 1);
 }
 
 // The db library writes its pages at close: a failed write there is
-// reported by errno, any cause with a code (strace injects the failures).
+// reported with the system's reason and a code (strace injects the failures).
 TEST(CliDb, AFailedCloseIsReportedByItsCause) {
     if (vexotest::run_shell("command -v strace >/dev/null") != 0)
         GTEST_SKIP() << "strace is not installed";
     vexotest::TempDir dir;
     struct Case {
-        const char *error, *code;
+        const char *error, *reason;
     } cases[] = {
-        // Codes without a name in the table print as "unnamed error".
-        {"EIO", "(0x6C00)"},   {"EINTR", "(0xA700)"}, {"ENOSPC", "(0x2900)"},
-        {"EROFS", "(0x8400)"}, {"EFBIG", "(0x0B00)"}, // any other cause: ERR_WRITE_FAILED
+        {"EIO", "Input/output error (ERR_DISK_IO_FAILED)"},
+        {"EINTR", "Interrupted system call (ERR_INTERRUPTED)"},
+        {"ENOSPC", "No space left on device (ERR_NOT_ENOUGH_SPACE)"},
+        {"EROFS", "Read-only file system (ERR_READ_ONLY_FS)"},
+        {"EFBIG", "File too large (ERR_WRITE_FAILED)"}, // any other cause
     };
     for (const auto &c : cases) {
         for (int when : {1, 2}) { // the data page, then the meta page
@@ -114,7 +147,7 @@ TEST(CliDb, AFailedCloseIsReportedByItsCause) {
                     shell_quote(VEXO_CLI) + " db set " + shell_quote(f) + " k v 2>&1",
                 &err);
             EXPECT_EQ(status, 2);
-            EXPECT_NE(err.find(c.code), std::string::npos) << err;
+            EXPECT_EQ(err, "vexocore: " + f + ": cannot write the database: " + c.reason + "\n");
         }
     }
 }

@@ -4,7 +4,7 @@
 #include <vexocore/error.h>
 #include <vexocore/list.h>
 
-#include "support/alloc_fail.hpp"
+#include "support/fault.hpp"
 #include "support/test_support.hpp"
 
 #include <cstdint>
