@@ -18,6 +18,7 @@
 #define VEXOCORE_FILE_H
 
 #include <vexocore/defs.h>
+#include <vexocore/list.h>
 
 #include <stdint.h>
 #include <stdio.h>
@@ -267,6 +268,95 @@ VLIBC_API int VLIBCFileAppendKey(const char *szFile, const char *szKey, const ch
 /* ---- Section file reads and writes ------------------------------------- */
 
 /* ---- Line matching, reads and edits ------------------------------------ */
+
+/*
+ * A line is what a getline loop reads: the bytes up to and including the
+ * next LF, or to the end of the file for a last line without one; its
+ * content is the line less that LF (a CR before it is content).  Lines are C
+ * strings to the matchers: a NUL byte ends what they look at.  A comment
+ * line begins with '#' or ';' (not after blanks); neither matcher accepts
+ * one, but for the empty key list.
+ *
+ * The line flag word (a negative word is refused):
+ */
+#define LINE_MATCH_LAST 0x001     /* the last matching line wins, not the first */
+#define LINE_MATCH_PREFIX 0x002   /* the line begins with the pattern (before 0x004) */
+#define LINE_MATCH_SUFFIX 0x004   /* the content ends with the pattern */
+#define ENUM_DIR_DIRS 0x040       /* VLIBCFileEnumDir: list directories */
+#define ENUM_DIR_FILES 0x080      /* VLIBCFileEnumDir: list regular files */
+#define LINE_ADD_AFTER 0x200      /* insert after the match; no pattern: append */
+#define LINE_MATCH_CASELESS 0x400 /* compare the upper-cased forms */
+/*
+ * Without 0x002 and 0x004 the pattern may stand anywhere in the line; an
+ * empty pattern matches every line that is not a comment.  A key list is an
+ * SzList whose items are the expected fields of a line in order ("" accepts
+ * any field); a null or empty list matches every line.  Fields are cut at
+ * runs of the separator bytes; the LF ends the last field only when it is a
+ * separator.  None of the readers takes a lock.
+ */
+
+/*
+ * Returns 1 when szLine matches szPattern under flags, else 0.  With
+ * LINE_MATCH_CASELESS both are upper-cased in the system locale first
+ * (VLIBCUnicodeUTF8StrUpper; a form longer than its source, as 'ß' gives
+ * "SS", is compared whole).  0 is also the result of a failure, which sets
+ * ERR_BAD_PARAMETERS (null line or pattern, negative flags),
+ * ERR_OUT_OF_MEMORY or the upper-casing's code; a mismatch sets none.
+ */
+VLIBC_API int VLIBCILineMatch(const char *szLine, const char *szPattern, int flags);
+
+/*
+ * Copies the content of the first line of szFile that VLIBCILineMatch
+ * accepts (the last with LINE_MATCH_LAST) into szBuffer of cbBuffer bytes,
+ * cut at a NUL byte.  Lines may be of any length.  Returns strlen(content) +
+ * 1; 0 with ERR_KEY_NOT_FOUND when no line matched; -1 with
+ * ERR_BAD_PARAMETERS (null argument, cbBuffer below 1, negative flags),
+ * ERR_OPEN_FAILED (cannot open) or ERR_NOT_ENOUGH_MEMORY (the line does not
+ * fit: the buffer is then all zero bytes).  A read error ends the scan as
+ * the end of the file would.
+ */
+VLIBC_API int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuffer,
+                               int cbBuffer, int flags);
+
+/*
+ * Returns the 1-based number of the first line of szFile whose content
+ * equals szText (strcmp; comment lines included), 0 when there is none.
+ * Lines are read in pieces of at most 1023 bytes, each piece counting as a
+ * line.  -1 with ERR_BAD_PARAMETERS (null argument) or ERR_OPEN_FAILED
+ * (cannot open); -1 without a code after a read error.
+ */
+VLIBC_API int VLIBCFileMatchLineNo(const char *szFile, const char *szText);
+
+/*
+ * Returns 1 when the fields of szLine equal the items of pKeys (an empty
+ * item accepts any field; fields past the last item are ignored), 0 when
+ * one differs, the line has too few fields, or is a comment line (a null or
+ * empty pKeys returns 1 before that test).  -1 with ERR_BAD_PARAMETERS
+ * (null line or separators) or ERR_OUT_OF_MEMORY.
+ */
+VLIBC_API int VLIBCFileMatch(const char *szLine, const struct SzList *pKeys,
+                             const char *szSeparators);
+
+/*
+ * Appends every line of szFile, unchanged (its LF included), to *ppList in
+ * pieces of at most 1023 bytes (a 3000-byte line gives three items).  The
+ * list is not emptied first, and *ppList may move.  Returns 0, or -1 with
+ * ERR_BAD_PARAMETERS (null path, list address or list), ERR_OPEN_FAILED,
+ * the push's code (the pieces pushed before stay), or no code after a read
+ * error.
+ */
+VLIBC_API int VLIBCFileReadLines(const char *szFile, struct SzList **ppList);
+
+/*
+ * Appends every line of szFile (any length, its LF included) that
+ * VLIBCFileMatch accepts with pKeys (may be null: every line) and
+ * szSeparators to *ppResult.  Returns the list's nItem after the call (items
+ * it held before count), or -1 with ERR_BAD_PARAMETERS (null result address
+ * or separators), ERR_OPEN_FAILED (null or unopenable path), or the
+ * matcher's or the push's code.
+ */
+VLIBC_API int VLIBCFileGetLineByKey(const char *szFile, const struct SzList *pKeys,
+                                    struct SzList **ppResult, const char *szSeparators);
 
 /* ---- Commenting, inversion and BOM stripping --------------------------- */
 
