@@ -358,6 +358,101 @@ VLIBC_API int VLIBCFileReadLines(const char *szFile, struct SzList **ppList);
 VLIBC_API int VLIBCFileGetLineByKey(const char *szFile, const struct SzList *pKeys,
                                     struct SzList **ppResult, const char *szSeparators);
 
+/*
+ * The line editors rewrite a file by safe replacement (the two append paths
+ * named below write in place), copying every line they do not change byte
+ * for byte.  They take no lock.  New text is written as given, followed by
+ * one LF where the function says so; text never follows a copied last line
+ * that lacks its LF on the same line: an LF is written between them.  After
+ * a rewrite the file keeps its owner, group and mode; after a failure it is
+ * untouched and no copy is left.  A missing file that a function creates
+ * gets 0666 less the umask.  Files are opened without blocking; files that
+ * are written in place or created are never reached through a final
+ * symbolic link and must be regular files.
+ *
+ * Codes shared by every rewrite: ERR_OPEN_FAILED (the file cannot be opened
+ * or is a directory; the copy "<file>.XXXXXX" cannot be made), ERR_STAT_FAILED,
+ * ERR_WRITE_FAILED (a write, flush, fsync, owner or mode change or close of
+ * the copy), ERR_RENAME_FAILED, ERR_OUT_OF_MEMORY.
+ */
+
+/*
+ * Inserts szLine and an LF before the first line that VLIBCILineMatch
+ * accepts (the last with LINE_MATCH_LAST), or after it with LINE_ADD_AFTER.
+ * Without a pattern the line goes first, or with LINE_ADD_AFTER is appended
+ * in place.  A missing file is created holding the line.  Returns 1; 0 with
+ * ERR_KEY_NOT_FOUND when no line matched (the file untouched); -1 with
+ * ERR_BAD_PARAMETERS (null file or line, negative flags), ERR_READ_FAILED (a
+ * read error) or a rewrite code.
+ */
+VLIBC_API int VLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLine,
+                               int flags);
+
+/*
+ * Replaces the first line that VLIBCILineMatch accepts (the last with
+ * LINE_MATCH_LAST) by szLine and an LF, or removes it when szLine is null.
+ * A missing file is created holding szLine and an LF (empty for a null
+ * line).  Returns 1; 0 with ERR_KEY_NOT_FOUND when no line matched (also for
+ * a negative flag word); -1 with ERR_BAD_PARAMETERS (null file or pattern),
+ * ERR_READ_FAILED or a rewrite code.
+ */
+VLIBC_API int VLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szLine,
+                               int flags);
+
+/*
+ * Removes every line whose content (the line less its LF) is exactly
+ * szText.  Returns the number removed; 0 with ERR_KEY_NOT_FOUND when none
+ * (the file untouched); -1 with ERR_BAD_PARAMETERS, or a rewrite code (a
+ * read error gives ERR_WRITE_FAILED).
+ */
+VLIBC_API int VLIBCFileRemoveLine(const char *szFile, const char *szText);
+
+/*
+ * Replaces the first nMost lines whose content is exactly szOld by szNew and
+ * an LF (removes them when szNew is null).  With nMost 0 it only counts:
+ * returns the number of such lines, the file untouched, no code set.
+ * Returns the number replaced; 0 with ERR_KEY_NOT_FOUND when there is none;
+ * -1 with ERR_BAD_PARAMETERS (null file or old text) or a rewrite code (a
+ * read error gives ERR_WRITE_FAILED).
+ */
+VLIBC_API int VLIBCFileReplaceLine(const char *szFile, const char *szOld, const char *szNew,
+                                   unsigned int nMost);
+
+/*
+ * Replaces every occurrence of szOld by szNew, left to right within each
+ * line (as a C string sees it), without overlap; the new text is not
+ * searched again.  Returns the number replaced; 0 with ERR_KEY_NOT_FOUND
+ * when there is none (the file untouched); -1 with ERR_BAD_PARAMETERS (null
+ * argument, empty szOld), ERR_READ_FAILED or a rewrite code.
+ */
+VLIBC_API int VLIBCFileReplaceSubStr(const char *szFile, const char *szOld, const char *szNew);
+
+/*
+ * Inserts szLine before (flags 0) or after (LINE_ADD_AFTER) the first line
+ * that VLIBCFileMatch accepts with pKeys and szSeparators; an LF is added
+ * when szLine is empty or does not end in one.  A null szLine does nothing
+ * and returns 1.  With a null or empty key list and LINE_ADD_AFTER, szLine
+ * is appended in place as it is (no LF added after it; the file is created
+ * when missing) and the result is 0.  Otherwise the file is rewritten even
+ * when no line matched.  Returns 1 when a line matched; 0 after the append,
+ * or with ERR_KEY_NOT_FOUND when no line matched; -1 with ERR_BAD_PARAMETERS
+ * (null file or separators, flags other than 0 and LINE_ADD_AFTER),
+ * ERR_READ_FAILED, the matcher's code or a rewrite code.
+ */
+VLIBC_API int VLIBCFileAddLineByKey(const char *szFile, const struct SzList *pKeys,
+                                    const char *szLine, int flags, const char *szSeparators);
+
+/*
+ * Puts szLine (null: the empty string, which removes) in place of every line
+ * that VLIBCFileMatch accepts, adding an LF when szLine is not empty and does
+ * not end in one; when no line matches, szLine is appended as it is.
+ * Returns the number replaced, or 1 after the append; -1 with
+ * ERR_BAD_PARAMETERS (null file, keys or separators, a key list without
+ * items), ERR_READ_FAILED, the matcher's code or a rewrite code.
+ */
+VLIBC_API int VLIBCFileSetLineByKey(const char *szFile, const struct SzList *pKeys,
+                                    const char *szLine, const char *szSeparators);
+
 /* ---- Commenting, inversion and BOM stripping --------------------------- */
 
 /* ---- File metadata and directory helpers ------------------------------- */

@@ -1,4 +1,5 @@
 #include "file/file_safe_replace.hpp"
+#include "file/file_open_impl.hpp"
 #include "internal/line_reader.hpp"
 #include "internal/write_all.hpp"
 
@@ -6,7 +7,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vlibc {
@@ -15,6 +19,28 @@ namespace {
 constexpr std::size_t kMinBuffer = 4096;
 constexpr std::size_t kMaxBuffer = 65536;
 constexpr std::size_t kNameSize = 4096;
+
+// Moves from to to with "/bin/mv -f", run without a shell, its output and
+// error output discarded.  True when it exits with status 0.
+bool move_with_mv(const char *from, const char *to) {
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return false;
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    char mv[] = "/bin/mv", force[] = "-f";
+    char *argv[] = {mv, force, const_cast<char *>(from), const_cast<char *>(to), nullptr};
+    pid_t pid;
+    int r = posix_spawn(&pid, mv, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (r != 0)
+        return false;
+    int status;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::size_t buffer_size(off_t file_size, std::size_t slack) {
     auto want = static_cast<std::size_t>(std::max<off_t>(file_size, 0)) + slack;
@@ -93,7 +119,7 @@ class ReplaceRun {
         if (S_ISDIR(st.st_mode))
             return fail(ERR_OPEN_FAILED);
         if (!make_temp())
-            return fail(ERR_OPEN_FAILED);
+            return fail(policy_.create_error);
 
         std::size_t out_cap = buffer_size(st.st_size, kMinBuffer);
         UniqueMalloc<char> out_buf(static_cast<char *>(std::malloc(out_cap)));
@@ -106,13 +132,15 @@ class ReplaceRun {
         case Copy::kDone:
             break;
         case Copy::kAbandon:
+            if (out.error_)
+                return fail(out.error_);
             return ReplaceResult::kAbandoned;
         case Copy::kReadError:
             return fail(policy_.read_error);
         }
         if (out.error_)
             return fail(out.error_);
-        if (copier.finish(last_byte, out) == ReplaceCopier::kAbandon)
+        if (copier.finish(last_byte, out) == ReplaceCopier::kAbandon && !out.error_)
             return ReplaceResult::kAbandoned;
         if (!out.drain())
             return fail(out.error_);
@@ -147,8 +175,17 @@ class ReplaceRun {
 
     bool make_temp() {
         std::memset(name_, 0, sizeof name_);
-        std::snprintf(name_, sizeof name_, "%s.XXXXXX", path_);
-        temp_ = ::mkstemp(name_);
+        if (policy_.temp_path) {
+            if (std::snprintf(name_, sizeof name_, "%s", policy_.temp_path) >=
+                static_cast<int>(sizeof name_))
+                return false;
+            if (policy_.remove_stale_temp && ::unlink(name_) != 0 && errno != ENOENT)
+                return false;
+            temp_ = file::open_regular(name_, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        } else {
+            std::snprintf(name_, std::min(policy_.name_size, sizeof name_), "%s.XXXXXX", path_);
+            temp_ = ::mkstemp(name_);
+        }
         made_ = temp_ >= 0;
         return made_;
     }
@@ -189,7 +226,8 @@ class ReplaceRun {
             made_ = policy_.remove_temp_after_failed_commit;
             return fail(ERR_WRITE_FAILED);
         }
-        if (::rename(name_, path_) != 0) {
+        if (::rename(name_, path_) != 0 &&
+            !(errno == EXDEV && policy_.move_across_file_systems && move_with_mv(name_, path_))) {
             made_ = policy_.remove_temp_after_failed_commit;
             return fail(ERR_RENAME_FAILED);
         }

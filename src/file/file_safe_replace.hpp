@@ -8,7 +8,10 @@
 //   1. fstat the target (ERR_STAT_FAILED; a directory is ERR_OPEN_FAILED) and
 //      keep its owner, group and mode;
 //   2. make the temporary file "<target>.XXXXXX" with mkstemp in a zeroed
-//      4096-byte name buffer (ERR_OPEN_FAILED; a longer name is refused);
+//      name buffer of policy.name_size bytes (4096 unless a writer says
+//      otherwise; a longer name is refused), or create the policy's fixed
+//      copy path exclusively, never through a link, after removing a stale
+//      copy when the policy says so (either failure: policy.create_error);
 //   3. read the target in one buffered pass and give every line to the
 //      copier, then call its finish(); what the copier emits is buffered and
 //      written in large blocks (ERR_WRITE_FAILED);
@@ -17,14 +20,16 @@
 //      target's owner and group, fchmod to its mode & 07777 (each
 //      ERR_WRITE_FAILED; either is left out when the copy has that owner or
 //      mode already), close (ERR_WRITE_FAILED), rename over the target path
-//      (ERR_RENAME_FAILED); the directory is not synced.
+//      (ERR_RENAME_FAILED; a policy may move a copy that lies on another
+//      file system with "/bin/mv -f" instead); the directory is not synced.
 //
 // A failure in steps 3 to 5 before the close removes the temporary file; a
 // failed close or rename removes it only when the policy says so.  In every
 // failure the target is untouched and the error state names
 // policy.source, the source-file name of the exported writer.  A copier may
 // also abandon the rewrite (nothing to change): the temporary file is removed,
-// the target is left as it is (same inode) and no error code is set.
+// the target is left as it is (same inode) and no error code is set; or fail
+// it with a code of its own (ReplaceOutput::fail).
 //
 // Nothing here allocates per line: lines are handed out as spans of the read
 // buffer, which grows only for a line longer than it, and a copier that names
@@ -44,6 +49,13 @@ struct ReplacePolicy {
     const char *source;                   // source-file name reported in the error state
     int read_error;                       // code of a read error on the target
     bool remove_temp_after_failed_commit; // failed close or rename: remove the copy
+    // The copy's path when it is not "<target>.XXXXXX": a fixed name that
+    // callers serialise on, or one made by VLIBCFileITmpName.
+    const char *temp_path = nullptr;
+    bool remove_stale_temp = false;        // remove what lies at temp_path first
+    int create_error = ERR_OPEN_FAILED;    // code of a copy that cannot be made
+    std::size_t name_size = 4096;          // buffer of "<target>.XXXXXX", at most 4096
+    bool move_across_file_systems = false; // rename fails with EXDEV: "/bin/mv -f"
 };
 
 // The temporary copy as the copier writes it.  Writes are buffered; a failed
@@ -57,6 +69,11 @@ class ReplaceOutput {
     // Appends what printf(format, ...) prints.  format comes from the caller
     // of the writer (a line format): it is not checked here.
     void print(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    // Fails the rewrite with code (reported when the copier returns).
+    void fail(int code) {
+        if (!error_)
+            error_ = code;
+    }
 
   private:
     friend class ReplaceRun;
