@@ -455,6 +455,68 @@ VLIBC_API int VLIBCFileSetLineByKey(const char *szFile, const struct SzList *pKe
 
 /* ---- Commenting, inversion and BOM stripping --------------------------- */
 
+/*
+ * Whole-file transformations, each written as a new copy that takes the
+ * file's place (safe replacement, as above: owner, group and mode kept,
+ * nothing left after a failure).  Blanks are SPACE and TAB.
+ */
+
+/*
+ * Comments out (mode 0: '#' put before the line) or in (any other mode: the
+ * leading blanks and the '#' removed) every line that holds szPattern from
+ * its first byte that is not a blank on ('#' included when commenting in).
+ * Lines already in the wanted state are copied.  Returns 1; 0 with
+ * ERR_KEY_NOT_FOUND when no line changed (the file untouched); -1 with
+ * ERR_BAD_PARAMETERS (null argument) or a rewrite code (a read error gives
+ * ERR_WRITE_FAILED).
+ */
+VLIBC_API int VLIBCFileLineComment(const char *szFile, const char *szPattern, int mode);
+
+#define COMMENT_LAST 0x001   /* change the last matching line, not the first */
+#define COMMENT_PREFIX 0x002 /* the text after the blanks begins with the pattern */
+#define COMMENT_ADD 0x100    /* comment out with ';'; without it, remove a leading ';' */
+
+/*
+ * Comments one line out or in with ';'.  With COMMENT_ADD the candidates are
+ * the lines that begin with neither ';' nor '#', which get ';' put before
+ * them; without it the lines that begin with ';', which lose it.  A
+ * candidate matches when it holds szPattern anywhere (marker included), or
+ * with COMMENT_PREFIX when its text after the marker and blanks begins with
+ * szPattern less its leading blanks.  The first matching candidate changes,
+ * or the last with COMMENT_LAST.  The copy is the fixed path
+ * "/etc/skel/tempErrVLIBCFileComment", shared by every caller on the system
+ * (callers serialise their calls); a stale copy there is removed and the
+ * copy made afresh, never through a link.  A copy on another file system is
+ * moved with "/bin/mv -f".  Returns 1; 0 with ERR_KEY_NOT_FOUND when nothing
+ * matched (the file untouched); -1 with ERR_BAD_PARAMETERS (null or empty
+ * pattern), ERR_READ_FAILED (the file cannot be opened or read, or is a
+ * directory), ERR_CREATE_FAILED (the copy cannot be made), ERR_WRITE_FAILED
+ * or ERR_RENAME_FAILED (also when the move fails).
+ */
+VLIBC_API int VLIBCFileComment(const char *szFile, const char *szPattern, int flags);
+
+/*
+ * Reverses the order of the lines of szFile; a last line that lacks its LF
+ * gets one when it is not written last.  The whole file is held in memory.
+ * The copy's name is the path followed by the process id, '-' and a counter
+ * (VLIBCFileITmpName), made only where nothing is, never through a link.
+ * Returns 0, or -1: without a code for a null path or one that cannot be
+ * stat'ed or opened; the code of VLIBCFileITmpName; ERR_OPEN_FAILED (the
+ * copy cannot be made, or the path is a directory), ERR_READ_FAILED,
+ * ERR_OUT_OF_MEMORY, ERR_WRITE_FAILED, or ERR_RENAME_FAILED (also logged).
+ */
+VLIBC_API int VLIBCFileIInverse(const char *szFile);
+
+/*
+ * Removes the UTF-8 byte-order mark EF BB BF from the start of szFile; a file
+ * without one is not touched.  The copy's name must fit 491 bytes, so paths
+ * of more than 483 bytes fail with ERR_OPEN_FAILED.  Returns 0 (mark removed,
+ * or none was there), or -1 with ERR_BAD_PARAMETERS (null or empty path),
+ * ERR_READ_FAILED (an empty file), or a rewrite code (a read error gives
+ * ERR_WRITE_FAILED).
+ */
+VLIBC_API int VLIBCFileUTF8BomStrip(const char *szFile);
+
 /* ---- File metadata and directory helpers ------------------------------- */
 
 VLIBC_END_DECLS
