@@ -519,6 +519,141 @@ VLIBC_API int VLIBCFileUTF8BomStrip(const char *szFile);
 
 /* ---- File metadata and directory helpers ------------------------------- */
 
+/*
+ * The metadata functions use the host's struct stat and struct timespec:
+ * a C program compiled in strict ISO mode defines _POSIX_C_SOURCE 200809L
+ * (or _GNU_SOURCE, _DEFAULT_SOURCE, _XOPEN_SOURCE) to see them.
+ */
+#if defined(__cplusplus) || !defined(__STRICT_ANSI__) || defined(_POSIX_C_SOURCE) ||               \
+    defined(_XOPEN_SOURCE) || defined(_GNU_SOURCE) || defined(_DEFAULT_SOURCE)
+
+#include <sys/stat.h>
+#include <time.h>
+
+/*
+ * The extended stat record that the appliance kernel fills.  On this host it
+ * is the host's struct stat, then the create time as a host struct timespec
+ * (64-bit seconds, where the appliance's 32-bit seconds word would overflow
+ * in 2038), then 16 bytes reserved for the kernel, which the library never
+ * reads.  A time is unset when its seconds are 0 or -1.
+ */
+typedef struct ExtStat {
+    struct stat stStat;            /* the standard fields (VEXOST_STD) */
+    struct timespec tsCreate;      /* the create time (VEXOST_CRTIME) */
+    unsigned char rgbReserved[16]; /* the kernel's */
+} ExtStat;
+
+/* The extended-stat flag word; other bits are passed on unchanged. */
+#define VEXOST_STD 0x1                 /* fill stStat */
+#define VEXOST_CRTIME 0x8              /* fill tsCreate */
+#define VEXOST_IS_CASELESS 0x10000000u /* resolve the path without regard to case */
+
+/*
+ * Times for VLIBCFileUTime, host timespecs in this order.  The first two go
+ * to utimensat as its array, so their nanoseconds may be UTIME_NOW or
+ * UTIME_OMIT.
+ */
+typedef struct FileTimes {
+    struct timespec tsAccess;
+    struct timespec tsModify;
+    struct timespec tsCreate;
+} FileTimes;
+
+/* The VLIBCFileUTime flag word. */
+#define FILE_UTIME_AMTIME 0x0001   /* set access and modification time */
+#define FILE_UTIME_CRTIME 0x0002   /* set the create time */
+#define FILE_UTIME_NOFOLLOW 0x1000 /* utimensat does not follow a final link */
+#define FILE_UTIME_LOG 0x2000      /* log a failed call to syslog */
+
+/*
+ * How the kernel calls are reached on this host: the stat calls use statx,
+ * whose birth time is the create time when the file system reports a
+ * non-zero one.  Otherwise the create time is derived from the other three
+ * times: the earliest of change, modification and access time, or the
+ * earlier of change and modification time when that earliest one is unset.
+ * A caseless lookup resolves each component of the path in turn: a name
+ * that exists as given wins; otherwise the directory is scanned for names
+ * equal to it under Unicode default case folding (full folding, not the
+ * Turkic rules; names that are not UTF-8 compare only as given), and of
+ * several such names the lowest in byte order wins.  A link met on the way
+ * is followed as the kernel follows it.  This kernel cannot set a create
+ * time: that call fails with ENOSYS.
+ *
+ * The stat functions fill *pSt as the flags ask (VEXOST_STD, VEXOST_CRTIME)
+ * and, when VEXOST_CRTIME is asked and no create time came, derive one by
+ * the rule above (from the record's own times with VEXOST_STD, else from a
+ * second call that asks VEXOST_STD only, into a record of its own).  They
+ * return 0, or -1 with ERR_BAD_PARAMETERS (logged: a null path or record, a
+ * negative descriptor, VEXOST_IS_CASELESS given to VLIBCFileStat or
+ * VLIBCFileLStat) or ERR_READ_FAILED (the call failed; errno as it left
+ * it).
+ */
+VLIBC_API int VLIBCFileStat(const char *szFilePath, unsigned int flags, ExtStat *pSt);
+/* As VLIBCFileStat, but a final symbolic link is not followed. */
+VLIBC_API int VLIBCFileLStat(const char *szFilePath, unsigned int flags, ExtStat *pSt);
+/* As VLIBCFileStat, resolving the path without regard to case. */
+VLIBC_API int VLIBCFileCaselessStat(const char *szFilePath, unsigned int flags, ExtStat *pSt);
+/* As VLIBCFileLStat, resolving the path without regard to case. */
+VLIBC_API int VLIBCFileCaselessLStat(const char *szFilePath, unsigned int flags, ExtStat *pSt);
+/*
+ * As VLIBCFileStat on an open descriptor; VEXOST_IS_CASELESS fails with
+ * ERR_NOT_SUPPORTED (not logged).
+ */
+VLIBC_API int VLIBCFileFStat(int fd, unsigned int flags, ExtStat *pSt);
+
+/*
+ * Stores the create time of szFilePath (resolved without regard to case
+ * when caseless is exactly 1) in *pTimeSpec; when there is none, the time
+ * derived from pSt's times (a record the caller has, may be null) or from
+ * the file's own.  Returns 0, or -1 with ERR_BAD_PARAMETERS (logged: null
+ * path or result) or ERR_READ_FAILED (the stat call failed).
+ */
+VLIBC_API int VLIBCFileCreateTimeGet(const char *szFilePath, const ExtStat *pSt, int caseless,
+                                     struct timespec *pTimeSpec);
+
+/*
+ * Sets the access and modification times (FILE_UTIME_AMTIME; a null pTime
+ * sets both to now) and then the create time (FILE_UTIME_CRTIME, pTime
+ * required).  Flags with neither do nothing.  Returns 0, or -1 with
+ * ERR_BAD_PARAMETERS (logged: null path, or FILE_UTIME_CRTIME without
+ * times), ERR_NOT_SUPPORTED (the call failed with EPERM, EACCES or ENOSYS,
+ * as setting a create time does on this host) or ERR_SYS_UNKNOWN (any other
+ * errno).  A failed first call leaves the create time alone.
+ */
+VLIBC_API int VLIBCFileUTime(const char *szFilePath, int flags, const FileTimes *pTime);
+
+#endif
+
+/*
+ * Makes sure a regular file is at szPath: an existing one (links followed)
+ * is left as it is, times included; otherwise an empty file is created
+ * (0666 less the umask), never through a final link.  Returns 0 when a
+ * regular file is there afterwards; -1 with ERR_BAD_PARAMETERS for a null
+ * path, or -1 without a code (and a syslog line) when it cannot be created
+ * (a missing directory, a link, a FIFO, a directory in its place).
+ */
+VLIBC_API int VLIBCFileTouch(const char *szPath);
+
+/*
+ * Returns 1 when szPath (absolute, longer than "/") names a directory, links
+ * followed; else 0.  A path that is null, relative or "/" sets
+ * ERR_BAD_PARAMETERS (and logs it); a failed stat sets no code.
+ */
+VLIBC_API int VLIBCFileCheckDir(const char *szPath);
+
+/*
+ * Appends to *ppList the names of the entries of szDir (not "." and "..")
+ * that are directories (ENUM_DIR_DIRS) or regular files (ENUM_DIR_FILES),
+ * links followed (a dangling link is left out; flags with neither bit mean
+ * both), in the order the directory yields them; with szPattern, only names
+ * that VLIBCILineMatch accepts under the whole flag word.  A failed push is
+ * skipped.  Returns the list's nItem after the call (earlier items count),
+ * or -1 with ERR_BAD_PARAMETERS (null directory or list address, negative
+ * flags) or ERR_OPEN_FAILED (the directory cannot be opened).
+ */
+VLIBC_API int VLIBCFileEnumDir(const char *szDir, const char *szPattern, struct SzList **ppList,
+                               int flags);
+
 VLIBC_END_DECLS
 
 #endif
