@@ -16,12 +16,13 @@ int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuffer, 
         return -1;
     }
     const auto size = static_cast<std::size_t>(cbBuffer);
+    const std::string_view pattern(szPattern);
     std::size_t length = 0; // of the last match, its NUL included; 0: none
     vlibc::line::for_each_line(fd.get(), vlibc::line::match_needle(szPattern, flags),
-                               [&](std::string_view line) {
-                                   if (!vlibc::line::line_match(line.data(), szPattern, flags))
+                               [&](std::string_view, std::string_view line) {
+                                   if (!vlibc::line::line_match(line, pattern, flags))
                                        return true;
-                                   std::string_view text = vlibc::line::text_content(line);
+                                   std::string_view text = vlibc::line::content(line);
                                    std::memset(szBuffer, 0, size);
                                    length = text.size() + 1;
                                    if (length <= size)

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <string_view>
+#include <type_traits>
 
 namespace vlibc::line {
 
@@ -30,6 +31,10 @@ inline bool is_comment(std::string_view text) {
 // the matcher's own (ERR_BAD_PARAMETERS for a negative flag word,
 // ERR_OUT_OF_MEMORY, or the upper-casing's code).
 int line_match(const char *line, const char *pattern, int flags);
+
+// The same on views: text is a line as a C string sees it (text.data() is
+// NUL-terminated at text.size()), so no length is measured again.
+int line_match(std::string_view text, std::string_view pattern, int flags);
 
 // The byte string that every line line_match() accepts contains, for the
 // reader's needle: the pattern, or nothing when the case is ignored (or the
@@ -55,8 +60,9 @@ inline std::string_view text_content(std::string_view line) {
 }
 
 // Reads fd line by line and calls fn(line) with each line, a NUL-terminated
-// span of the reader's buffer, until fn returns false.  Returns false when
-// reading ended on a read error.
+// span of the reader's buffer, until fn returns false; or fn(line, text),
+// text being the line cut at its first NUL.  Returns false when reading
+// ended on a read error.
 template <typename Fn> bool for_each_line(int fd, std::string_view needle, Fn fn) {
     LineReader reader(fd);
     LineReader::Piece piece;
@@ -66,7 +72,12 @@ template <typename Fn> bool for_each_line(int fd, std::string_view needle, Fn fn
         // The byte after the line is the next line's first: put back.
         const char saved = piece.data[piece.size];
         piece.data[piece.size] = '\0';
-        const bool go_on = fn(std::string_view(piece.data, piece.size));
+        const std::string_view line(piece.data, piece.size);
+        bool go_on;
+        if constexpr (std::is_invocable_v<Fn, std::string_view, std::string_view>)
+            go_on = fn(line, reader.may_hold_nul() ? until_nul(line) : line);
+        else
+            go_on = fn(line);
         piece.data[piece.size] = saved;
         if (!go_on)
             return true;

@@ -44,22 +44,30 @@ bool compare(std::string_view line, std::string_view pattern, int flags) {
 
 } // namespace
 
-int line_match(const char *line, const char *pattern, int flags) {
-    if (!line || !pattern || flags < 0) {
+int line_match(std::string_view text, std::string_view pattern, int flags) {
+    if (flags < 0) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return 0;
     }
-    if (*line == '#' || *line == ';')
+    if (is_comment(text))
         return 0;
     if (!(flags & kCaseless))
-        return compare(line, pattern, flags);
-    UniqueMalloc<char> l = upper_copy(line);
+        return compare(text, pattern, flags);
+    UniqueMalloc<char> l = upper_copy(text.data());
     if (!l)
         return 0;
-    UniqueMalloc<char> p = upper_copy(pattern);
+    UniqueMalloc<char> p = upper_copy(pattern.data());
     if (!p)
         return 0;
     return compare(l.get(), p.get(), flags);
+}
+
+int line_match(const char *line, const char *pattern, int flags) {
+    if (!line || !pattern) {
+        VLIBC_ERR(ERR_BAD_PARAMETERS);
+        return 0;
+    }
+    return line_match(std::string_view(line), std::string_view(pattern), flags);
 }
 
 } // namespace vlibc::line
