@@ -151,6 +151,10 @@ TEST(FileReplaceSubStr, Cases) {
         {"no cross-line match", "a\nb\n", sub("a\nb", "X"), 0, "a\nb\n", ERR_KEY_NOT_FOUND},
         {"delete", "k=v\n", sub("=", ""), 1, "kv\n", 0},
         {"none", "abc\n", sub("z", "y"), 0, "abc\n", ERR_KEY_NOT_FOUND},
+        // The search for the old text meets its last byte everywhere.
+        {"near misses", std::string(20000, '=') + "k=\n=k=", sub("k=", "K"), 2,
+         std::string(20000, '=') + "K\n=K", 0},
+        {"at the very start", "k=\n", sub("k=", "K"), 1, "K\n", 0},
         {"empty old", "abc\n", sub("", "y"), -1, "abc\n", ERR_BAD_PARAMETERS},
         // Lines are C strings to the search; the bytes after a NUL are kept.
         {"NUL ends the search", std::string("a\0a\n", 4), sub("a", "b"), 1,
