@@ -2,7 +2,6 @@
 
 #include <vexocore/file.h>
 
-#include <cerrno>
 #include <climits>
 
 namespace {
@@ -41,21 +40,24 @@ int VLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFd target(::open(szFile, O_RDWR | O_CLOEXEC | O_NONBLOCK));
-    if (!target) {
-        if (errno == ENOENT)
-            return vlibc::line::create_with(szFile, szLine, true, VLIBC_SOURCE);
-        VLIBC_ERR(ERR_OPEN_FAILED);
+    // Opened for writing too, as the append in place needs it.
+    vlibc::line::Target t;
+    const vlibc::line::NewText create{szLine, true};
+    switch (vlibc::line::open_target(szFile, vlibc::TargetAccess::kAppend, &create, ERR_OPEN_FAILED,
+                                     VLIBC_SOURCE, &t)) {
+    case vlibc::line::Opened::kOpened:
+        break;
+    case vlibc::line::Opened::kCreated:
+        return 1;
+    case vlibc::line::Opened::kFailed:
         return -1;
     }
-    if (!vlibc::line::check_target(target.get(), VLIBC_SOURCE))
-        return -1;
     const bool after = flags & LINE_ADD_AFTER;
     long at = 1;
     if (szPattern) {
         long number = 0;
         at = 0;
-        bool read_ok = vlibc::line::for_each_line(target.get(), {}, [&](std::string_view line) {
+        bool read_ok = vlibc::line::for_each_line(t.fd.get(), {}, [&](std::string_view line) {
             ++number;
             if (!vlibc::line::line_match(line.data(), szPattern, flags))
                 return true;
@@ -70,14 +72,11 @@ int VLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
             VLIBC_ERR(ERR_KEY_NOT_FOUND);
             return 0;
         }
-        if (!vlibc::line::rewind(target.get(), VLIBC_SOURCE))
-            return -1;
     } else if (after) {
-        target.reset();
-        return vlibc::line::append_in_place(szFile, szLine, true, false, VLIBC_SOURCE);
+        return vlibc::line::append_in_place(t, szLine, true, VLIBC_SOURCE);
     }
     InsertCopier copier(szLine, at);
-    return vlibc::safe_replace(szFile, std::move(target), kPolicy, copier) ==
+    return vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier) ==
                    vlibc::ReplaceResult::kReplaced
                ? 1
                : -1;

@@ -60,15 +60,26 @@ int VLIBCFileAddLineByKey(const char *szFile, const SzList *pKeys, const char *s
     }
     if (!szLine)
         return 1;
-    if ((!pKeys || pKeys->nItem <= 0) && flags == LINE_ADD_AFTER)
-        return vlibc::line::append_in_place(szFile, szLine, false, true, VLIBC_SOURCE) < 0 ? -1 : 0;
-    vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!target) {
-        VLIBC_ERR(ERR_OPEN_FAILED);
+    if ((!pKeys || pKeys->nItem <= 0) && flags == LINE_ADD_AFTER) {
+        vlibc::line::Target t;
+        const vlibc::line::NewText create{szLine, false};
+        switch (vlibc::line::open_target(szFile, vlibc::TargetAccess::kAppend, &create,
+                                         ERR_OPEN_FAILED, VLIBC_SOURCE, &t)) {
+        case vlibc::line::Opened::kOpened:
+            return vlibc::line::append_in_place(t, szLine, false, VLIBC_SOURCE) < 0 ? -1 : 0;
+        case vlibc::line::Opened::kCreated:
+            return 0;
+        case vlibc::line::Opened::kFailed:
+            break;
+        }
         return -1;
     }
+    vlibc::line::Target t;
+    if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_OPEN_FAILED,
+                                 VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)
+        return -1;
     AddByKeyCopier copier(pKeys, szSeparators, szLine, flags == LINE_ADD_AFTER);
-    vlibc::ReplaceResult r = vlibc::safe_replace(szFile, std::move(target), kPolicy, copier);
+    vlibc::ReplaceResult r = vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier);
     if (r != vlibc::ReplaceResult::kReplaced)
         return -1;
     if (copier.matched_)

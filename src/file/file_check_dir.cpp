@@ -8,8 +8,8 @@
 int VLIBCFileCheckDir(const char *szPath) {
     if (!szPath || std::strlen(szPath) <= 1 || szPath[0] != '/') {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
-        syslog(LOG_ERR, "%s:%d Parameters error. [0x%04X %s:%d]", VLIBC_SOURCE, __LINE__,
-               VLIBCErrGet(), VLIBCErrorGetFile(), VLIBCErrorGetLine());
+        VLIBC_LOG(LOG_ERR, "Parameters error. [0x%04X %s:%d]", VLIBCErrGet(), VLIBCErrorGetFile(),
+                  VLIBCErrorGetLine());
         return 0;
     }
     struct stat st;

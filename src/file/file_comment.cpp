@@ -3,7 +3,6 @@
 #include <vexocore/file.h>
 
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
@@ -74,14 +73,12 @@ int VLIBCFileComment(const char *szFile, const char *szPattern, int flags) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFd target(szFile ? ::open(szFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1);
-    struct stat st;
-    if (!target || ::fstat(target.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        VLIBC_ERR(ERR_READ_FAILED);
+    vlibc::line::Target t;
+    if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_READ_FAILED,
+                                 VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)
         return -1;
-    }
     long number = 0, at = 0;
-    bool read_ok = vlibc::line::for_each_line(target.get(), {}, [&](std::string_view line) {
+    bool read_ok = vlibc::line::for_each_line(t.fd.get(), {}, [&](std::string_view line) {
         ++number;
         if (!matches(line.data(), szPattern, flags))
             return true;
@@ -96,10 +93,8 @@ int VLIBCFileComment(const char *szFile, const char *szPattern, int flags) {
         VLIBC_ERR(ERR_KEY_NOT_FOUND);
         return 0;
     }
-    if (!vlibc::line::rewind(target.get(), VLIBC_SOURCE))
-        return -1;
     CommentCopier copier(at, flags & kAdd);
-    return vlibc::safe_replace(szFile, std::move(target), kPolicy, copier) ==
+    return vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier) ==
                    vlibc::ReplaceResult::kReplaced
                ? 1
                : -1;

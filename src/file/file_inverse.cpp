@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -48,14 +47,14 @@ class InverseCopier final : public vlibc::ReplaceCopier {
 } // namespace
 
 int VLIBCFileIInverse(const char *szFile) {
-    struct stat st;
-    if (!szFile || ::stat(szFile, &st) != 0)
+    // A file that cannot be opened, or that the target rules refuse, fails
+    // without a code, as one whose stat fails.
+    vlibc::line::Target t;
+    if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, 0, VLIBC_SOURCE,
+                                 &t) != vlibc::line::Opened::kOpened)
         return -1;
     char name[kNameSize];
     if (VLIBCFileITmpName(szFile, name, sizeof name) != 0)
-        return -1;
-    vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!target)
         return -1;
     // The copy's name is one that others can foresee: it is made only where
     // nothing is, never through a link.
@@ -68,7 +67,7 @@ int VLIBCFileIInverse(const char *szFile) {
     InverseCopier copier;
     vlibc::ReplaceResult r;
     try {
-        r = vlibc::safe_replace(szFile, std::move(target), policy, copier);
+        r = vlibc::safe_replace(t.dir, std::move(t.fd), t.st, policy, copier);
     } catch (const std::bad_alloc &) {
         VLIBC_ERR(ERR_OUT_OF_MEMORY);
         return -1;
@@ -76,6 +75,6 @@ int VLIBCFileIInverse(const char *szFile) {
     if (r == vlibc::ReplaceResult::kReplaced)
         return 0;
     if (VLIBCErrGet() == ERR_RENAME_FAILED)
-        syslog(LOG_ERR, "%s:%d Fail to rename errno=%d/%m", VLIBC_SOURCE, __LINE__, errno);
+        VLIBC_LOG(LOG_ERR, "Fail to rename errno=%d/%m", errno);
     return -1;
 }

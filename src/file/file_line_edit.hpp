@@ -1,37 +1,50 @@
-// Private helpers of the line editors: the checks before a rewrite, the
-// writes in place and the creation of a missing file, and a copier base
+// Private helpers of the line editors: the opening of the target (and the
+// creation of a missing one), the writes in place, and a copier base
 // that never glues a new line to a copied last line that lacks its LF.
 #pragma once
 
 #include "file/file_line_impl.hpp"
 #include "file/file_safe_replace.hpp"
+#include "internal/target_open.hpp"
 
 #include <string_view>
+#include <sys/stat.h>
 
 namespace vlibc::line {
 
-// fstat of the open target before it is read: ERR_STAT_FAILED, and
-// ERR_OPEN_FAILED for a directory, reported for source.  True when it may be
-// rewritten.
-bool check_target(int fd, const char *source);
+// The target of an edit, opened by the target rules
+// (internal/target_open.hpp).
+struct Target {
+    TargetDir dir;
+    UniqueFd fd;
+    struct stat st;
+};
 
-// Creates the missing file path (0666 less the umask, exclusively, never
-// through a link) holding text, and an LF after it when lf is set; synced.
-// Returns 1, or -1 with ERR_OPEN_FAILED (cannot create) or ERR_WRITE_FAILED
-// (the write, fsync or close failed; the file is removed again), reported
-// for source.
-int create_with(const char *path, std::string_view text, bool lf, const char *source);
+// What a missing target is created holding: text, and an LF after it when
+// lf is set.
+struct NewText {
+    std::string_view text;
+    bool lf;
+};
 
-// Appends text (and an LF when lf is set) at the end of the regular file
-// path, in place, after an LF when the file's last line lacks one; flushed
-// and synced.  create makes a missing file.  Returns 1, or -1 with
-// ERR_OPEN_FAILED or ERR_WRITE_FAILED reported for source.
-int append_in_place(const char *path, std::string_view text, bool lf, bool create,
-                    const char *source);
+enum class Opened { kOpened, kCreated, kFailed };
 
-// Rewinds the target after a scan, for the copy.  False (with
-// ERR_READ_FAILED reported for source) when it cannot be.
-bool rewind(int fd, const char *source);
+// Opens the target path with access.  A missing one is created holding
+// *create (0666 less the umask, through a temporary file linked into place)
+// when create is given; should another file appear at the name meanwhile,
+// that one is opened.  kFailed sets open_error (cannot be opened, a
+// directory, not a regular file, refused by the rules, or missing without
+// create; 0 sets no code), or for a creation ERR_OPEN_FAILED (cannot be
+// made), ERR_WRITE_FAILED (a write or sync failed) or ERR_OUT_OF_MEMORY,
+// reported for source.
+Opened open_target(const char *path, TargetAccess access, const NewText *create, int open_error,
+                   const char *source, Target *t);
+
+// Appends text (and an LF when lf is set) at the end of the target, opened
+// with TargetAccess::kAppend, after an LF when its last line lacks one, in
+// one write; synced and closed.  Returns 1, or -1 with ERR_WRITE_FAILED (or
+// ERR_OUT_OF_MEMORY) reported for source.
+int append_in_place(Target &t, std::string_view text, bool lf, const char *source);
 
 // A copier that writes the caller's lines: keep() copies a line as it is,
 // put_new() writes new text, first ending a kept last line that has no LF.

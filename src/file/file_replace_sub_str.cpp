@@ -41,13 +41,12 @@ int VLIBCFileReplaceSubStr(const char *szFile, const char *szOld, const char *sz
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!target) {
-        VLIBC_ERR(ERR_OPEN_FAILED);
+    vlibc::line::Target t;
+    if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_OPEN_FAILED,
+                                 VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)
         return -1;
-    }
     SubStrCopier copier(szOld, szNew);
-    switch (vlibc::safe_replace(szFile, std::move(target), kPolicy, copier)) {
+    switch (vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier)) {
     case vlibc::ReplaceResult::kReplaced:
         return copier.replaced_;
     case vlibc::ReplaceResult::kAbandoned:

@@ -1,6 +1,6 @@
 #include "file/file_safe_replace.hpp"
-#include "file/file_open_impl.hpp"
 #include "internal/line_reader.hpp"
+#include "internal/target_open.hpp"
 #include "internal/write_all.hpp"
 
 #include <algorithm>
@@ -18,18 +18,28 @@ namespace {
 
 constexpr std::size_t kMinBuffer = 4096;
 constexpr std::size_t kMaxBuffer = 65536;
-constexpr std::size_t kNameSize = 4096;
+// A creation loses the name only to another creator (or to someone who
+// plants and removes entries as fast as we look): a few passes suffice.
+constexpr int kPasses = 4;
 
-// Moves from to to with "/bin/mv -f", run without a shell, its output and
-// error output discarded.  True when it exits with status 0.
-bool move_with_mv(const char *from, const char *to) {
+// Moves the entry from names in from_dir to the entry to names in to_dir
+// with "/bin/mv -f", run without a shell, its output and error output
+// discarded.  The child gets the two directories as descriptors 3 and 4 and
+// names them through /dev/fd, so it works on the directories opened here
+// whatever has been renamed since.  True when it exits with status 0.
+bool move_with_mv(int from_dir, const char *from, int to_dir, const char *to) {
+    char src[32 + NAME_MAX], dst[32 + NAME_MAX];
+    std::snprintf(src, sizeof src, "/dev/fd/3/%s", from);
+    std::snprintf(dst, sizeof dst, "/dev/fd/4/%s", to);
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
         return false;
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, from_dir, 3);
+    posix_spawn_file_actions_adddup2(&actions, to_dir, 4);
     char mv[] = "/bin/mv", force[] = "-f";
-    char *argv[] = {mv, force, const_cast<char *>(from), const_cast<char *>(to), nullptr};
+    char *argv[] = {mv, force, src, dst, nullptr};
     pid_t pid;
     int r = posix_spawn(&pid, mv, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -100,35 +110,34 @@ void ReplaceOutput::print(const char *format, ...) {
     va_end(ap);
 }
 
-// One rewrite, from the temporary file's creation to the rename.
+// One pass of a rewrite, from the temporary file's creation to the rename
+// (or, for a missing target, the link).
 class ReplaceRun {
   public:
-    ReplaceRun(const char *path, int target, const ReplacePolicy &policy)
-        : path_(path), target_(target), policy_(policy) {}
+    ReplaceRun(const TargetDir &dir, int target, const struct stat *st, const ReplacePolicy &policy)
+        : dir_(dir), target_(target), st_(st), policy_(policy) {}
     ~ReplaceRun() {
         if (temp_ >= 0)
             ::close(temp_);
         if (made_)
-            ::unlink(name_);
+            ::unlinkat(temp_dir().fd(), temp_name(), 0);
     }
 
+    // kMissing here means that the name was taken while the target was
+    // being created: the caller starts over.
     ReplaceResult run(ReplaceCopier &copier) {
-        struct stat st;
-        if (::fstat(target_, &st) != 0)
-            return fail(ERR_STAT_FAILED);
-        if (S_ISDIR(st.st_mode))
-            return fail(ERR_OPEN_FAILED);
         if (!make_temp())
             return fail(policy_.create_error);
 
-        std::size_t out_cap = buffer_size(st.st_size, kMinBuffer);
+        std::size_t out_cap = buffer_size(st_ ? st_->st_size : 0, kMinBuffer);
         UniqueMalloc<char> out_buf(static_cast<char *>(std::malloc(out_cap)));
         if (!out_buf)
             return fail(ERR_OUT_OF_MEMORY);
         ReplaceOutput out(temp_, out_buf.get(), out_cap);
 
+        copier.start();
         int last_byte = -1;
-        switch (copy_lines(copier, out, last_byte)) {
+        switch (st_ ? copy_lines(copier, out, last_byte) : Copy::kDone) {
         case Copy::kDone:
             break;
         case Copy::kAbandon:
@@ -144,7 +153,7 @@ class ReplaceRun {
             return ReplaceResult::kAbandoned;
         if (!out.drain())
             return fail(out.error_);
-        if (::fsync(temp_) != 0 || !give_attributes(st))
+        if (::fsync(temp_) != 0 || (st_ && !give_attributes(*st_)))
             return fail(ERR_WRITE_FAILED);
         return commit();
     }
@@ -173,20 +182,25 @@ class ReplaceRun {
         return ReplaceResult::kFailed;
     }
 
+    // A new file gets its mode from the creation itself, as fopen "w"
+    // would give it; a copy starts private and gets the target's.
+    // A copy at the policy's own path (another user may foresee it, or it is
+    // shared by every caller) is made only where nothing is, never through
+    // a link.
     bool make_temp() {
-        std::memset(name_, 0, sizeof name_);
-        if (policy_.temp_path) {
-            if (std::snprintf(name_, sizeof name_, "%s", policy_.temp_path) >=
-                static_cast<int>(sizeof name_))
+        UniqueFd fd;
+        if (fixed()) {
+            if (!fixed_.open(policy_.temp_path))
                 return false;
-            if (policy_.remove_stale_temp && ::unlink(name_) != 0 && errno != ENOENT)
+            if (policy_.remove_stale_temp && ::unlinkat(fixed_.fd(), fixed_.name(), 0) != 0 &&
+                errno != ENOENT)
                 return false;
-            temp_ = file::open_regular(name_, O_WRONLY | O_CREAT | O_EXCL, 0600);
+            fd = fixed_.create_new(0600);
         } else {
-            std::snprintf(name_, std::min(policy_.name_size, sizeof name_), "%s.XXXXXX", path_);
-            temp_ = ::mkstemp(name_);
+            fd = dir_.make_temp(st_ ? 0600 : policy_.create_mode, &name_);
         }
-        made_ = temp_ >= 0;
+        made_ = static_cast<bool>(fd);
+        temp_ = fd.release();
         return made_;
     }
 
@@ -222,30 +236,95 @@ class ReplaceRun {
     ReplaceResult commit() {
         int fd = temp_;
         temp_ = -1;
+        const bool creating = st_ == nullptr;
         if (::close(fd) != 0) {
-            made_ = policy_.remove_temp_after_failed_commit;
+            made_ = creating || policy_.remove_temp_after_failed_commit;
             return fail(ERR_WRITE_FAILED);
         }
-        if (::rename(name_, path_) != 0 &&
-            !(errno == EXDEV && policy_.move_across_file_systems && move_with_mv(name_, path_))) {
-            made_ = policy_.remove_temp_after_failed_commit;
-            return fail(ERR_RENAME_FAILED);
+        TargetCommit done = creating  ? dir_.link_new(name_)
+                            : fixed() ? move_in()
+                                      : dir_.replace_with(name_);
+        switch (done) {
+        case TargetCommit::kDone:
+            made_ = false;
+            return ReplaceResult::kReplaced;
+        case TargetCommit::kNotDurable:
+            made_ = false;
+            return fail(ERR_WRITE_FAILED);
+        case TargetCommit::kExists:
+            return ReplaceResult::kMissing;
+        case TargetCommit::kFailed:
+            break;
         }
-        made_ = false;
-        return ReplaceResult::kReplaced;
+        made_ = creating || policy_.remove_temp_after_failed_commit;
+        return fail(creating ? ERR_OPEN_FAILED : ERR_RENAME_FAILED);
     }
 
-    const char *path_;
+    // The copy at the policy's path takes the target's place: renamed, or,
+    // when it lies on another file system and the policy allows it, moved.
+    TargetCommit move_in() {
+        TargetCommit done = dir_.replace_with(fixed_);
+        if (done != TargetCommit::kFailed || errno != EXDEV || !policy_.move_across_file_systems)
+            return done;
+        if (!move_with_mv(fixed_.fd(), fixed_.name(), dir_.fd(), dir_.name())) {
+            errno = EXDEV;
+            return TargetCommit::kFailed;
+        }
+        return dir_.sync() ? TargetCommit::kDone : TargetCommit::kNotDurable;
+    }
+
+    bool fixed() const { return st_ && policy_.temp_path; }
+    const TargetDir &temp_dir() const { return fixed() ? fixed_ : dir_; }
+    const char *temp_name() const { return fixed() ? fixed_.name() : name_.s; }
+
+    const TargetDir &dir_;
+    TargetDir fixed_; // the directory of policy.temp_path, when it is used
     int target_;
+    const struct stat *st_; // null: the target is being created
     const ReplacePolicy &policy_;
-    char name_[kNameSize];
+    TempName name_;
     int temp_ = -1;
     bool made_ = false;
 };
 
-ReplaceResult safe_replace(const char *path, UniqueFd target, const ReplacePolicy &policy,
-                           ReplaceCopier &copier) {
-    ReplaceRun run(path, target.get(), policy);
+ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy, ReplaceCopier &copier) {
+    TargetDir dir;
+    if (!dir.open(path)) {
+        VLIBC_ERR_AS(ERR_OPEN_FAILED, policy.source);
+        return ReplaceResult::kFailed;
+    }
+    for (int pass = 0; pass < kPasses; ++pass) {
+        UniqueFd target;
+        struct stat st;
+        switch (dir.open_target(TargetAccess::kRead, &target, &st)) {
+        case TargetStatus::kOpened: {
+            ReplaceRun run(dir, target.get(), &st, policy);
+            return run.run(copier);
+        }
+        case TargetStatus::kMissing:
+            if (!policy.create_mode)
+                return ReplaceResult::kMissing;
+            break;
+        default:
+            VLIBC_ERR_AS(ERR_OPEN_FAILED, policy.source);
+            return ReplaceResult::kFailed;
+        }
+        ReplaceRun run(dir, -1, nullptr, policy);
+        ReplaceResult r = run.run(copier);
+        if (r != ReplaceResult::kMissing)
+            return r;
+    }
+    VLIBC_ERR_AS(ERR_OPEN_FAILED, policy.source);
+    return ReplaceResult::kFailed;
+}
+
+ReplaceResult safe_replace(const TargetDir &dir, UniqueFd target, const struct stat &st,
+                           const ReplacePolicy &policy, ReplaceCopier &copier) {
+    if (::lseek(target.get(), 0, SEEK_SET) != 0) {
+        VLIBC_ERR_AS(policy.read_error, policy.source);
+        return ReplaceResult::kFailed;
+    }
+    ReplaceRun run(dir, target.get(), &st, policy);
     return run.run(copier);
 }
 

@@ -1,17 +1,26 @@
 // Safe replacement: the one way in which the library's writers rewrite a
-// file.  A writer opens the target itself (each has its own rule for a
-// target that is missing or cannot be opened), hands the open descriptor to
-// safe_replace() with a ReplaceCopier that decides, line by line, what goes
-// into the copy, and a ReplacePolicy that says how it differs from the other
-// writers.  safe_replace() then does everything else:
+// file.  A writer hands the target's path to safe_replace() with a
+// ReplaceCopier that decides, line by line, what goes into the copy, and a
+// ReplacePolicy that says how it differs from the other writers.
+// safe_replace() then does everything else, through the target rules of
+// internal/target_open.hpp (links, FIFOs, devices, world-writable
+// directories):
 //
-//   1. fstat the target (ERR_STAT_FAILED; a directory is ERR_OPEN_FAILED) and
-//      keep its owner, group and mode;
-//   2. make the temporary file "<target>.XXXXXX" with mkstemp in a zeroed
-//      name buffer of policy.name_size bytes (4096 unless a writer says
-//      otherwise; a longer name is refused), or create the policy's fixed
-//      copy path exclusively, never through a link, after removing a stale
-//      copy when the policy says so (either failure: policy.create_error);
+//   1. open the target's directory once, and the target in it for reading
+//      (ERR_OPEN_FAILED: cannot be opened or looked at, a directory, not a
+//      regular file, refused by the rules) and keep its owner,
+//      group and mode.  A missing target is kMissing (no code set), unless
+//      the policy creates it: then the copier sees an empty file and its
+//      copy is linked into place exclusively (owned by the caller, mode
+//      policy.create_mode less the umask) instead of renamed; if the name
+//      is taken meanwhile, the whole rewrite starts over on what is there;
+//   2. make the temporary file "<target>.XXXXXX" beside it, mode 0600 and
+//      close-on-exec (policy.create_error; a path of 4089 bytes or more is
+//      refused, as a 4096-byte mkstemp template would be), or, when the
+//      policy names one, create its copy path (a fixed name that callers
+//      serialise on, or a foreseeable one, possibly in another directory)
+//      exclusively, never through a link, after removing a stale copy there
+//      when the policy says so (policy.create_error);
 //   3. read the target in one buffered pass and give every line to the
 //      copier, then call its finish(); what the copier emits is buffered and
 //      written in large blocks (ERR_WRITE_FAILED);
@@ -19,28 +28,41 @@
 //   5. write what is still buffered (ERR_WRITE_FAILED), fsync, fchown to the
 //      target's owner and group, fchmod to its mode & 07777 (each
 //      ERR_WRITE_FAILED; either is left out when the copy has that owner or
-//      mode already), close (ERR_WRITE_FAILED), rename over the target path
-//      (ERR_RENAME_FAILED; a policy may move a copy that lies on another
-//      file system with "/bin/mv -f" instead); the directory is not synced.
+//      mode already), close (ERR_WRITE_FAILED), rename over the target name
+//      in the same directory (ERR_RENAME_FAILED; creation: ERR_OPEN_FAILED;
+//      a policy may move a copy that lies on another file system with
+//      "/bin/mv -f" instead), and fsync the directory, so that a rewrite reported as done survives
+//      a power loss (ERR_WRITE_FAILED: the new file is in place but may not
+//      survive one).
 //
-// A failure in steps 3 to 5 before the close removes the temporary file; a
-// failed close or rename removes it only when the policy says so.  In every
-// failure the target is untouched and the error state names
-// policy.source, the source-file name of the exported writer.  A copier may
-// also abandon the rewrite (nothing to change): the temporary file is removed,
-// the target is left as it is (same inode) and no error code is set; or fail
-// it with a code of its own (ReplaceOutput::fail).
+// A failure in steps 2 to 5 before the close removes the temporary file; a
+// failed close or rename removes it only when the policy says so (a failed
+// creation always does).  In every failure before the rename the target is
+// untouched, and the error state names policy.source, the source-file name
+// of the exported writer.  A copier may also abandon the rewrite (nothing to
+// change): the temporary file is removed, the target is left as it is (same
+// inode) and no error code is set; or fail it with a code of its own
+// (ReplaceOutput::fail).
+//
+// A writer that must read the target before it knows what to change (a scan
+// for the line to edit) opens it itself with TargetDir::open_target and
+// hands the open target to the second safe_replace(), which reads it again
+// from its start: the file scanned is the file rewritten.
 //
 // Nothing here allocates per line: lines are handed out as spans of the read
 // buffer, which grows only for a line longer than it, and a copier that names
 // a needle sees only the lines that contain it.
 #pragma once
 
+#include "internal/target_open.hpp"
 #include "internal/vlibc.hpp"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace vlibc {
 
@@ -49,13 +71,15 @@ struct ReplacePolicy {
     const char *source;                   // source-file name reported in the error state
     int read_error;                       // code of a read error on the target
     bool remove_temp_after_failed_commit; // failed close or rename: remove the copy
+    mode_t create_mode = 0;               // a missing target is created with this
+                                          // mode less the umask; 0: it is not
     // The copy's path when it is not "<target>.XXXXXX": a fixed name that
-    // callers serialise on, or one made by VLIBCFileITmpName.
+    // callers serialise on, or one made by VLIBCFileITmpName.  Not used for
+    // a creation (create_mode), whose file is always made beside the name.
     const char *temp_path = nullptr;
     bool remove_stale_temp = false;        // remove what lies at temp_path first
     int create_error = ERR_OPEN_FAILED;    // code of a copy that cannot be made
-    std::size_t name_size = 4096;          // buffer of "<target>.XXXXXX", at most 4096
-    bool move_across_file_systems = false; // rename fails with EXDEV: "/bin/mv -f"
+    bool move_across_file_systems = false; // the rename fails with EXDEV: "/bin/mv -f"
 };
 
 // The temporary copy as the copier writes it.  Writes are buffered; a failed
@@ -69,10 +93,13 @@ class ReplaceOutput {
     // Appends what printf(format, ...) prints.  format comes from the caller
     // of the writer (a line format): it is not checked here.
     void print(const char *format, ...) __attribute__((format(printf, 2, 3)));
-    // Fails the rewrite with code (reported when the copier returns).
+    // Fails the rewrite with code (reported when the copier returns, even
+    // when it abandons), a failure of the copier's own: no errno goes with
+    // it.
     void fail(int code) {
         if (!error_)
             error_ = code;
+        errno = 0;
     }
 
   private:
@@ -91,6 +118,11 @@ class ReplaceOutput {
 class ReplaceCopier {
   public:
     enum Verdict { kGoOn, kAbandon };
+
+    // Before the first line of a pass.  A creation that finds the name
+    // taken starts a second pass over the file that took it: a copier that
+    // keeps state resets it here.
+    virtual void start() {}
 
     // One line as read: len bytes (the LF included when there is one; the
     // last line may lack it), followed by a NUL that is not part of the file.
@@ -118,14 +150,20 @@ class ReplaceCopier {
 };
 
 enum class ReplaceResult {
-    kReplaced,  // the copy was renamed over the target
+    kReplaced,  // the copy was renamed over the target (or created it)
     kAbandoned, // the copier abandoned; target untouched, no code set
-    kFailed,    // a step failed; its code is set, target untouched
+    kMissing,   // no target, and the policy creates none; no code set
+    kFailed,    // a step failed; its code is set
 };
 
-// Rewrites path through the copier.  target is the target opened for
-// reading; safe_replace() closes it in every case.
-ReplaceResult safe_replace(const char *path, UniqueFd target, const ReplacePolicy &policy,
-                           ReplaceCopier &copier);
+// Rewrites the file at path through the copier.
+ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy, ReplaceCopier &copier);
+
+// Rewrites the target that dir.open_target() opened (kOpened: target and st
+// as it gave them; any access) through the copier, from step 2 on; the
+// target is read from its start (a failed seek: policy.read_error) and
+// closed in every case.  kMissing never comes back.
+ReplaceResult safe_replace(const TargetDir &dir, UniqueFd target, const struct stat &st,
+                           const ReplacePolicy &policy, ReplaceCopier &copier);
 
 } // namespace vlibc

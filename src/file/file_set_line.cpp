@@ -2,8 +2,6 @@
 
 #include <vexocore/file.h>
 
-#include <cerrno>
-
 namespace {
 
 constexpr vlibc::ReplacePolicy kPolicy = vlibc::line::edit_policy(VLIBC_SOURCE, ERR_READ_FAILED);
@@ -36,20 +34,21 @@ int VLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szLi
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!target) {
-        if (errno == ENOENT)
-            return vlibc::line::create_with(szFile, szLine ? szLine : "", szLine != nullptr,
-                                            VLIBC_SOURCE);
-        VLIBC_ERR(ERR_OPEN_FAILED);
+    vlibc::line::Target t;
+    const vlibc::line::NewText create{szLine ? szLine : "", szLine != nullptr};
+    switch (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, &create, ERR_OPEN_FAILED,
+                                     VLIBC_SOURCE, &t)) {
+    case vlibc::line::Opened::kOpened:
+        break;
+    case vlibc::line::Opened::kCreated:
+        return 1;
+    case vlibc::line::Opened::kFailed:
         return -1;
     }
-    if (!vlibc::line::check_target(target.get(), VLIBC_SOURCE))
-        return -1;
     // The flag word is not checked here: a negative one makes every match
     // fail, so the call ends as a miss.
     long number = 0, at = 0;
-    bool read_ok = vlibc::line::for_each_line(target.get(), {}, [&](std::string_view line) {
+    bool read_ok = vlibc::line::for_each_line(t.fd.get(), {}, [&](std::string_view line) {
         ++number;
         if (!vlibc::line::line_match(line.data(), szPattern, flags))
             return true;
@@ -64,10 +63,8 @@ int VLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szLi
         VLIBC_ERR(ERR_KEY_NOT_FOUND);
         return 0;
     }
-    if (!vlibc::line::rewind(target.get(), VLIBC_SOURCE))
-        return -1;
     SetCopier copier(szLine, at);
-    return vlibc::safe_replace(szFile, std::move(target), kPolicy, copier) ==
+    return vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier) ==
                    vlibc::ReplaceResult::kReplaced
                ? 1
                : -1;

@@ -54,13 +54,12 @@ int VLIBCFileSetLineByKey(const char *szFile, const SzList *pKeys, const char *s
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!target) {
-        VLIBC_ERR(ERR_OPEN_FAILED);
+    vlibc::line::Target t;
+    if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_OPEN_FAILED,
+                                 VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)
         return -1;
-    }
     SetByKeyCopier copier(pKeys, szSeparators, szLine ? szLine : "");
-    return vlibc::safe_replace(szFile, std::move(target), kPolicy, copier) ==
+    return vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier) ==
                    vlibc::ReplaceResult::kReplaced
                ? copier.replaced_
                : -1;

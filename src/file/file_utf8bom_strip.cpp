@@ -6,14 +6,17 @@
 
 namespace {
 
-// The copy's name is built in a buffer of this size, so paths longer than
-// 483 bytes cannot be handled.
 constexpr vlibc::ReplacePolicy kPolicy{
     .source = VLIBC_SOURCE,
     .read_error = ERR_WRITE_FAILED,
     .remove_temp_after_failed_commit = true,
-    .name_size = 491,
 };
+
+// The copy's name, the path and ".XXXXXX", is built in a buffer of this
+// size, so paths longer than 483 bytes cannot be handled; such a copy is
+// one that cannot be made.
+constexpr std::size_t kNameSize = 491;
+constexpr std::size_t kSuffix = 7;
 
 // Drops the three bytes of a UTF-8 byte-order mark at the start; a file
 // without one is left as it is.
@@ -48,13 +51,16 @@ int VLIBCFileUTF8BomStrip(const char *szFile) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!target) {
+    if (std::strlen(szFile) + kSuffix >= kNameSize) {
         VLIBC_ERR(ERR_OPEN_FAILED);
         return -1;
     }
+    vlibc::line::Target t;
+    if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_OPEN_FAILED,
+                                 VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)
+        return -1;
     BomCopier copier;
-    return vlibc::safe_replace(szFile, std::move(target), kPolicy, copier) ==
+    return vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier) ==
                    vlibc::ReplaceResult::kFailed
                ? -1
                : 0;

@@ -31,8 +31,7 @@ int VLIBCFileUTime(const char *szFilePath, int flags, const FileTimes *pTime) {
             VLIBC_ERR(code_of(err));
             if (flags & FILE_UTIME_LOG) {
                 errno = err;
-                syslog(LOG_ERR, "%s:%d failed to __NR_utimensat [%s], err: %m", VLIBC_SOURCE,
-                       __LINE__, szFilePath);
+                VLIBC_LOG(LOG_ERR, "failed to __NR_utimensat [%s], err: %m", szFilePath);
             }
             return -1;
         }
@@ -43,8 +42,7 @@ int VLIBCFileUTime(const char *szFilePath, int flags, const FileTimes *pTime) {
             VLIBC_ERR(code_of(err));
             if (flags & FILE_UTIME_LOG) {
                 errno = err;
-                syslog(LOG_ERR, "%s:%d failed to VEXOUtime [%s], err: %m", VLIBC_SOURCE, __LINE__,
-                       szFilePath);
+                VLIBC_LOG(LOG_ERR, "failed to VEXOUtime [%s], err: %m", szFilePath);
             }
             return -1;
         }

@@ -10,6 +10,13 @@
 
 namespace vlibc::list {
 
+// The sort modes that fMode holds.  A mode asked of VLIBCSzListSortItems is
+// read by its bits: kByteOrder's bit sorts in byte order, else kCaseless's
+// bit sorts without regard to case.
+inline constexpr int kUnsorted = 0;
+inline constexpr int kByteOrder = 1; // ascending, by strcmp
+inline constexpr int kCaseless = 16; // ascending, by VLIBCUnicodeUTF8StrCaseCmp
+
 // Bytes before the item-pointer array: nFree of an empty list is nSize minus
 // this.
 inline constexpr int kHeader = static_cast<int>(offsetof(SzList, pszItem));

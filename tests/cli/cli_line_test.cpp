@@ -39,14 +39,24 @@ TEST(CliLine, GetAddSetRm) {
         {"line get " + q + " 42 --suffix", 0, "Pid: 42\n"},
         {"line get " + q + " nothing", 1, ""},
         {"line get " + shell_quote(dir.file("none")) + " x", 2,
-         "vexocore: " + dir.file("none") + ": ERR_OPEN_FAILED (0x0900)\n"},
+         "vexocore: " + dir.file("none") +
+             ": cannot open: No such file or directory "
+             "(ERR_OPEN_FAILED)\n"},
+        {"line get -v " + q + " nothing", 1, "vexocore: " + f + ": no line matched\n"},
+        {"line get " + q, 2,
+         "vexocore: line get: too few arguments (see vexocore line get --help)\n"},
+        {"line get --after " + q + " x", 2,
+         "vexocore: line get: unknown option '--after' (see vexocore line get --help)\n"},
+        {"line add " + shell_quote(dir.file("no/dir")) + " x", 2,
+         "vexocore: " + dir.file("no/dir") +
+             ": cannot create: No such file or directory "
+             "(ERR_OPEN_FAILED)\n"},
         {"line add " + q + " 'Ppid: 1' --match Pid --after --lock vexoinfo", 0, ""},
         {"line add " + q + " first", 0, ""},
         {"line set " + q + " other 'name: new' --suffix", 0, ""},
         {"line rm " + q + " Pid: --prefix", 0, ""},
         {"line rm " + q + " Pid: --prefix", 1, ""},
-        {"line frob " + q, 2,
-         "vexocore: line: unknown operation 'frob' (see vexocore line --help)\n"},
+        {"line frob " + q, 2, "vexocore: unknown command 'line frob' (see vexocore line --help)\n"},
     };
     for (const Case &c : cases) {
         Outcome r = cli(c.args);
@@ -70,7 +80,12 @@ TEST(CliLine, CommentAndBomStrip) {
     EXPECT_EQ(read_file(f), "a=1\nb=2\n");
     Outcome r = cli("bom-strip " + shell_quote(dir.file("none")));
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "vexocore: " + dir.file("none") + ": ERR_OPEN_FAILED (0x0900)\n");
+    EXPECT_EQ(r.out, "vexocore: " + dir.file("none") +
+                         ": cannot open: No such file or directory (ERR_OPEN_FAILED)\n");
+    write_file(f, "");
+    r = cli("bom-strip " + q);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "vexocore: " + f + ": cannot read (ERR_READ_FAILED)\n");
 }
 
 TEST(CliLine, StatPrintsFourTimes) {

@@ -104,17 +104,26 @@ struct Point {
 
 // The calls of one edit of target that may fail, each with its code: reads
 // of a scan before the copy exists, the copy's creation, the reads of the
-// copying, the copy's writes, sync, owner, mode and close, and the rename.
+// copying, the copy's writes, sync, owner, mode and close, the rename, and
+// the sync of the directory after it.  Everything happens relative to the
+// target's directory (and the copy's), so the target is named without it.
 std::vector<Point> points(const std::vector<Syscall> &calls, const std::string &target,
                           const Editor &e) {
     std::vector<Point> out;
-    long target_fd = -1, temp_fd = -1;
+    const std::string name = "\"" + target.substr(target.rfind('/') + 1) + "\"";
+    const std::string dir = "\"" + target.substr(0, target.rfind('/') + 1) + "\"";
+    long dir_fd = -1, target_fd = -1, temp_fd = -1;
     bool scan_read = false, copy_read = false;
     int writes = 0;
     auto on = [](const Syscall &c, long fd) { return fd >= 0 && std::stol(c.args) == fd; };
+    auto ends_with = [](const std::string &s, const std::string &end) {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    };
     for (const Syscall &c : calls) {
-        if (c.name == "openat" && target_fd < 0 &&
-            c.args.find("\"" + target + "\"") != std::string::npos) {
+        if (c.name == "openat" && dir_fd < 0 && c.args.find(dir) != std::string::npos) {
+            dir_fd = c.result;
+        } else if (c.name == "openat" && target_fd < 0 && on(c, dir_fd) &&
+                   c.args.find(name) != std::string::npos) {
             target_fd = c.result;
         } else if (c.name == "openat" && target_fd >= 0 && temp_fd == -1 &&
                    c.args.find("O_EXCL") != std::string::npos) {
@@ -134,8 +143,11 @@ std::vector<Point> points(const std::vector<Syscall> &calls, const std::string &
             out.push_back({c.name, c, ERR_WRITE_FAILED});
             if (c.name == "close")
                 temp_fd = -2;
-        } else if (c.name == "rename" && c.args.find(", \"" + target + "\"") != std::string::npos) {
+        } else if (c.name == "renameat" && ends_with(c.args, name)) {
             out.push_back({"rename", c, ERR_RENAME_FAILED});
+        } else if (c.name == "fsync" && on(c, dir_fd) && !out.empty() &&
+                   out.back().what == "rename") {
+            out.push_back({"dirfsync", c, ERR_WRITE_FAILED});
         }
     }
     return out;
@@ -159,9 +171,10 @@ class LineEditReliability : public ::testing::Test {
         ASSERT_EQ(chown(target_.c_str(), 1234, 2345), 0);
         ASSERT_EQ(chmod(target_.c_str(), 02640), 0);
     }
-    std::string command(const Editor &e) const {
+    std::string command(const Editor &e) const { return command(e, target_); }
+    static std::string command(const Editor &e, const std::string &target) {
         return "env ASAN_OPTIONS=detect_leaks=0 " + std::string(LINE_EDIT_DRIVER) + " " + e.op +
-               " " + shell_quote(target_) + " " + e.args;
+               " " + shell_quote(target) + " " + e.args;
     }
 
     std::string dir_, target_;
@@ -173,7 +186,7 @@ TEST_F(LineEditReliability, InjectedFailureAtEveryCallOfEachEditor) {
         reset(content);
         std::vector<Point> ps =
             points(vexotest::trace_syscalls(command(e),
-                                            "openat,read,write,fsync,fchown,fchmod,close,rename",
+                                            "openat,read,write,fsync,fchown,fchmod,close,renameat",
                                             dir_ + "/../vexo_trace.log"),
                    target_, e);
         // The edit itself succeeded, kept owner, group and mode, left nothing.
@@ -187,8 +200,8 @@ TEST_F(LineEditReliability, InjectedFailureAtEveryCallOfEachEditor) {
         for (const Point &p : ps)
             names.push_back(p.what);
         // Every editor has these; the scanning ones a scan read before.
-        for (const char *must :
-             {"create", "read", "write1", "write2", "fsync", "fchown", "fchmod", "close", "rename"})
+        for (const char *must : {"create", "read", "write1", "write2", "fsync", "fchown", "fchmod",
+                                 "close", "rename", "dirfsync"})
             EXPECT_NE(std::find(names.begin(), names.end(), must), names.end())
                 << e.op << " lacks " << must;
 
@@ -209,7 +222,13 @@ TEST_F(LineEditReliability, InjectedFailureAtEveryCallOfEachEditor) {
                 std::snprintf(want, sizeof want, "-1 0x%04X\n", static_cast<unsigned>(p.code));
                 EXPECT_EQ(status, 2) << what;
                 EXPECT_EQ(out, want) << what;
-                expect_same(before, snap(target_), what);
+                // Only a failed sync of the directory comes after the rename:
+                // the new file is in place, and the editor says that it may
+                // not survive a power loss.
+                if (p.what == "dirfsync")
+                    EXPECT_NE(snap(target_).st.st_ino, before.st.st_ino) << what;
+                else
+                    expect_same(before, snap(target_), what);
                 EXPECT_EQ(entries(dir_).size(), 1u) << what << ": copy left";
                 EXPECT_FALSE(path_exists(kCommentCopy)) << what;
                 for (const std::string &n : entries(dir_))
@@ -302,6 +321,41 @@ TEST_F(LineEditReliability, SquatsInTmpAreRefused) {
         EXPECT_EQ(read_file(f), "a\nb\n") << squat;
         unlink(next.c_str());
     }
+    // At the file's name in /tmp another user has put a link to a root file,
+    // or a file of their own: every editor refuses it with its open code
+    // (the inversion with none) and writes nothing anywhere.
+    const std::string victim_content = fixture();
+    unlink(f.c_str());
+    for (const char *squat : {"link", "own file"}) {
+        write_file(victim, victim_content);
+        ASSERT_EQ(as_nobody([&] {
+                      return !std::strcmp(squat, "link")
+                                 ? symlink(victim.c_str(), f.c_str())
+                                 : (write_file(f, victim_content), chmod(f.c_str(), 0666));
+                  }),
+                  0);
+        for (const Editor &e : editors()) {
+            const int code = !std::strcmp(e.op, "comment")   ? ERR_READ_FAILED
+                             : !std::strcmp(e.op, "inverse") ? 0
+                                                             : ERR_OPEN_FAILED;
+            char want[32];
+            std::snprintf(want, sizeof want, "-1 0x%04X\n", static_cast<unsigned>(code));
+            std::string out;
+            EXPECT_EQ(run_shell(command(e, f) + " 2>/dev/null", &out), 2) << e.op << " " << squat;
+            EXPECT_EQ(out, want) << e.op << " " << squat;
+            EXPECT_EQ(read_file(victim), victim_content) << e.op << " " << squat;
+            EXPECT_EQ(read_file(f), victim_content) << e.op << " " << squat;
+            EXPECT_EQ(entries(tmp.path()).size(), 1u) << e.op << " " << squat;
+        }
+        unlink(f.c_str());
+    }
+    // Touch never creates through a dangling link planted there.
+    std::string dangling = dir_ + "/created";
+    ASSERT_EQ(as_nobody([&] { return symlink(dangling.c_str(), f.c_str()); }), 0);
+    EXPECT_EQ(VLIBCFileTouch(f.c_str()), -1);
+    EXPECT_FALSE(path_exists(dangling));
+    unlink(f.c_str());
+
     // A FIFO in place of the file: no editor or reader hangs on it.
     std::string fifo = tmp.file("fifo");
     ASSERT_EQ(as_nobody([&] { return mkfifo(fifo.c_str(), 0666); }), 0);

@@ -1,22 +1,29 @@
 // vexocore bom-strip FILE: removes a UTF-8 byte-order mark.
 #include "command.hpp"
+#include "line_edit.hpp"
 
 #include <vexocore/file.h>
 
 namespace {
 
-int main_bom_strip(int argc, char **argv) {
-    const char *pos[1] = {};
-    int status = vexocli::parse_args(argc, argv, pos, 1, "usage: vexocore bom-strip FILE",
-                                     "Removes the UTF-8 byte-order mark from the start of FILE;\n"
-                                     "a file without one is left as it is.\n",
-                                     [](int &) { return int{vexocli::kNotAnOption}; });
-    if (status >= 0)
-        return status;
-    return VLIBCFileUTF8BomStrip(pos[0]) == 0 ? vexocli::kExitOk : vexocli::fail(pos[0]);
+int run(vexocli::Call &call) {
+    const char *file = call.args[0];
+    if (VLIBCFileUTF8BomStrip(file) == 0)
+        return vexocli::kExitOk;
+    return vexocli::report_failure(file, vexocli::edit_step(file, false));
 }
 
-const vexocli::Command cmd("bom-strip", "bom-strip FILE  remove a UTF-8 byte-order mark",
-                           &main_bom_strip);
+const vexocli::Command cmd({
+    .name = "bom-strip",
+    .usage = {"FILE"},
+    .summary = "Remove the UTF-8 byte-order mark from the start of FILE",
+    .help = "A file without one is left as it is; an empty file is an error.\n"
+            "\n"
+            "exit status: 0 removed or none there; 2 failed or a usage error.\n",
+    .min_args = 1,
+    .max_args = 1,
+    .arg_complete = {vexocli::Complete::kFile},
+    .run = run,
+});
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <vexocore/file.h>
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 namespace {
@@ -18,28 +17,13 @@ void print_time(const char *name, const struct timespec &t) {
     std::printf("%s: %s.%09ldZ\n", name, text, static_cast<long>(t.tv_nsec));
 }
 
-int main_stat(int argc, char **argv) {
-    const char *pos[1] = {};
-    bool caseless = false;
-    int status = vexocli::parse_args(
-        argc, argv, pos, 1, "usage: vexocore stat FILE [--caseless]",
-        "Prints the create, access, modification and change times of FILE in UTC\n"
-        "(ISO 8601, nanoseconds).  A file system without create times gets the\n"
-        "earliest of the other three.  --caseless finds FILE without regard to\n"
-        "letter case.\n",
-        [&](int &i) {
-            if (std::strcmp(argv[i], "--caseless"))
-                return int{vexocli::kNotAnOption};
-            caseless = true;
-            return int{vexocli::kOptionTaken};
-        });
-    if (status >= 0)
-        return status;
+int run(vexocli::Call &call) {
+    const char *file = call.args[0];
     ExtStat st;
     const unsigned flags = VEXOST_STD | VEXOST_CRTIME;
-    if ((caseless ? VLIBCFileCaselessStat(pos[0], flags, &st)
-                  : VLIBCFileStat(pos[0], flags, &st)) != 0)
-        return vexocli::fail(pos[0]);
+    if ((call.has("caseless") ? VLIBCFileCaselessStat(file, flags, &st)
+                              : VLIBCFileStat(file, flags, &st)) != 0)
+        return vexocli::report_failure(file, "cannot stat");
     print_time("create", st.tsCreate);
     print_time("access", st.stStat.st_atim);
     print_time("modify", st.stStat.st_mtim);
@@ -47,6 +31,19 @@ int main_stat(int argc, char **argv) {
     return std::fflush(stdout) == 0 ? vexocli::kExitOk : vexocli::kExitFailed;
 }
 
-const vexocli::Command cmd("stat", "stat FILE [--caseless]  print a file's four times", &main_stat);
+const vexocli::Command cmd({
+    .name = "stat",
+    .usage = {"[OPTION]... FILE"},
+    .summary = "Print the create, access, modification and change times of FILE",
+    .help = "The times are in UTC, ISO 8601 with nanoseconds.  A file system without\n"
+            "create times gets the earliest of the other three.\n"
+            "\n"
+            "exit status: 0 printed; 2 failed or a usage error.\n",
+    .options = {{"caseless", 'i', nullptr, "find FILE without regard to letter case"}},
+    .min_args = 1,
+    .max_args = 1,
+    .arg_complete = {vexocli::Complete::kFile},
+    .run = run,
+});
 
 } // namespace
