@@ -1,8 +1,8 @@
 #include "platform/platform_caseless.hpp"
+#include "platform/platform.hpp"
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -68,6 +68,24 @@ bool same_name(std::string_view entry, std::string_view sought, const Folded &wa
                        sizeof(UChar) * static_cast<std::size_t>(want.length)) == 0;
 }
 
+// One directory scan for a name: the lowest matching entry so far in out.
+struct Search {
+    std::string_view sought;
+    Folded want;
+    char *out;
+    bool found = false;
+};
+
+void visit(void *ctx, const char *entry, unsigned char) {
+    auto *s = static_cast<Search *>(ctx);
+    std::string_view name(entry);
+    if (name == "." || name == ".." || !same_name(name, s->sought, s->want))
+        return;
+    if (!s->found || std::strcmp(entry, s->out) < 0)
+        std::memcpy(s->out, entry, name.size() + 1);
+    s->found = true;
+}
+
 // The name of dirfd's entry that stands for `sought`, into out.
 int find_entry(int dirfd, std::string_view sought, char *out) {
     std::memcpy(out, sought.data(), sought.size());
@@ -77,30 +95,15 @@ int find_entry(int dirfd, std::string_view sought, char *out) {
         return 0;
     if (errno != ENOENT)
         return -1;
-    int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd dir(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
         return -1;
-    DIR *d = ::fdopendir(fd);
-    if (!d) {
-        ::close(fd);
+    Search s{sought, {}, out};
+    fold(sought, &s.want);
+    if (list_dir(dir.get(), visit, &s) != 0)
         return -1;
-    }
-    Folded want;
-    fold(sought, &want);
-    bool found = false;
-    errno = 0;
-    while (struct dirent *e = ::readdir(d)) {
-        std::string_view name(e->d_name);
-        if (name == "." || name == ".." || !same_name(name, sought, want))
-            continue;
-        if (!found || std::strcmp(e->d_name, out) < 0)
-            std::memcpy(out, e->d_name, name.size() + 1);
-        found = true;
-    }
-    int err = errno;
-    ::closedir(d);
-    if (!found) {
-        errno = err ? err : ENOENT;
+    if (!s.found) {
+        errno = ENOENT;
         return -1;
     }
     return 0;
