@@ -23,12 +23,7 @@ using vexotest::write_file;
 constexpr char kCommentCopy[] = "/etc/skel/tempErrVLIBCFileComment";
 
 int entries(const std::string &dir) {
-    int n = 0;
-    DIR *d = opendir(dir.c_str());
-    while (struct dirent *e = readdir(d))
-        n += e->d_name[0] != '.';
-    closedir(d);
-    return n;
+    return static_cast<int>(vexotest::dir_entries(dir).size());
 }
 
 struct Case {

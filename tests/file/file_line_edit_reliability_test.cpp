@@ -9,7 +9,6 @@
 #include "support/test_support.hpp"
 
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -31,35 +30,10 @@ using vexotest::write_file;
 
 constexpr char kCommentCopy[] = "/etc/skel/tempErrVLIBCFileComment";
 
-std::vector<std::string> entries(const std::string &dir) {
-    std::vector<std::string> out;
-    DIR *d = opendir(dir.c_str());
-    while (struct dirent *e = readdir(d))
-        if (e->d_name[0] != '.')
-            out.push_back(e->d_name);
-    closedir(d);
-    return out;
-}
-
-struct Snapshot {
-    std::string bytes;
-    struct stat st {};
-};
-
-Snapshot snap(const std::string &path) {
-    Snapshot s;
-    s.bytes = read_file(path);
-    stat(path.c_str(), &s.st);
-    return s;
-}
-
-void expect_same(const Snapshot &a, const Snapshot &b, const std::string &what) {
-    EXPECT_TRUE(a.bytes == b.bytes) << what << ": content changed";
-    EXPECT_EQ(a.st.st_ino, b.st.st_ino) << what << ": replaced";
-    EXPECT_EQ(a.st.st_uid, b.st.st_uid) << what;
-    EXPECT_EQ(a.st.st_gid, b.st.st_gid) << what;
-    EXPECT_EQ(a.st.st_mode, b.st.st_mode) << what;
-}
+using vexotest::dir_entries;
+using vexotest::expect_same;
+using vexotest::snap;
+using vexotest::Snapshot;
 
 struct Editor {
     const char *op;
@@ -195,7 +169,7 @@ TEST_F(LineEditReliability, InjectedFailureAtEveryCallOfEachEditor) {
         EXPECT_EQ(done.st.st_uid, 1234u) << e.op;
         EXPECT_EQ(done.st.st_gid, 2345u) << e.op;
         EXPECT_EQ(done.st.st_mode & 07777, 02640u) << e.op;
-        EXPECT_EQ(entries(dir_).size(), 1u) << e.op;
+        EXPECT_EQ(dir_entries(dir_).size(), 1u) << e.op;
         std::vector<std::string> names;
         for (const Point &p : ps)
             names.push_back(p.what);
@@ -229,9 +203,9 @@ TEST_F(LineEditReliability, InjectedFailureAtEveryCallOfEachEditor) {
                     EXPECT_NE(snap(target_).st.st_ino, before.st.st_ino) << what;
                 else
                     expect_same(before, snap(target_), what);
-                EXPECT_EQ(entries(dir_).size(), 1u) << what << ": copy left";
+                EXPECT_EQ(dir_entries(dir_).size(), 1u) << what << ": copy left";
                 EXPECT_FALSE(path_exists(kCommentCopy)) << what;
-                for (const std::string &n : entries(dir_))
+                for (const std::string &n : dir_entries(dir_))
                     if (n != "f.conf")
                         unlink((dir_ + "/" + n).c_str());
                 unlink(kCommentCopy);
@@ -270,7 +244,7 @@ TEST_F(LineEditReliability, CallerThatCannotKeepTheOwnerIsRefused) {
         int status = as_nobody([&] { return run_shell(cmd + " >/dev/null 2>&1"); });
         EXPECT_EQ(status, 2) << e.op;
         expect_same(before, snap(target_), e.op);
-        EXPECT_EQ(entries(dir_).size(), 1u) << e.op;
+        EXPECT_EQ(dir_entries(dir_).size(), 1u) << e.op;
         EXPECT_FALSE(path_exists(kCommentCopy)) << e.op;
     }
     ASSERT_EQ(chmod("/etc/skel", 0755), 0);
@@ -345,7 +319,7 @@ TEST_F(LineEditReliability, SquatsInTmpAreRefused) {
             EXPECT_EQ(out, want) << e.op << " " << squat;
             EXPECT_EQ(read_file(victim), victim_content) << e.op << " " << squat;
             EXPECT_EQ(read_file(f), victim_content) << e.op << " " << squat;
-            EXPECT_EQ(entries(tmp.path()).size(), 1u) << e.op << " " << squat;
+            EXPECT_EQ(dir_entries(tmp.path()).size(), 1u) << e.op << " " << squat;
         }
         unlink(f.c_str());
     }
