@@ -426,14 +426,17 @@ VLIBC_API int VLIBCFileGetLineByKey(const char *szFile, const struct SzList *pKe
  * that lacks its LF on the same line: an LF is written between them.  After
  * a rewrite the file keeps its owner, group and mode; after a failure it is
  * untouched and no copy is left.  A missing file that a function creates
- * gets 0666 less the umask.  Files are opened without blocking; files that
- * are written in place or created are never reached through a final
- * symbolic link and must be regular files.
+ * gets 0666 less the umask, through a temporary file linked into place.
+ * Every editor opens its file by the writers' rules above (regular files
+ * only, never blocking on a FIFO, no link or foreign file in a
+ * world-writable directory) and, after a rename, fsyncs the directory.
  *
- * Codes shared by every rewrite: ERR_OPEN_FAILED (the file cannot be opened
- * or is a directory; the copy "<file>.XXXXXX" cannot be made), ERR_STAT_FAILED,
- * ERR_WRITE_FAILED (a write, flush, fsync, owner or mode change or close of
- * the copy), ERR_RENAME_FAILED, ERR_OUT_OF_MEMORY.
+ * Codes shared by every rewrite: ERR_OPEN_FAILED (the file cannot be opened,
+ * is a directory or is refused by those rules; the copy "<file>.XXXXXX"
+ * cannot be made), ERR_WRITE_FAILED (a write, flush, fsync, owner or mode
+ * change or close of the copy, or the directory's fsync after the rename:
+ * then the new file is in place but may not survive a power loss),
+ * ERR_RENAME_FAILED, ERR_OUT_OF_MEMORY.
  */
 
 /*
@@ -561,8 +564,9 @@ VLIBC_API int VLIBCFileComment(const char *szFile, const char *szPattern, int fl
  * The copy's name is the path followed by the process id, '-' and a counter
  * (VLIBCFileITmpName), made only where nothing is, never through a link.
  * Returns 0, or -1: without a code for a null path or one that cannot be
- * stat'ed or opened; the code of VLIBCFileITmpName; ERR_OPEN_FAILED (the
- * copy cannot be made, or the path is a directory), ERR_READ_FAILED,
+ * opened, is not a regular file or is refused by the writers' rules; the
+ * code of VLIBCFileITmpName; ERR_OPEN_FAILED (the copy cannot be made),
+ * ERR_READ_FAILED,
  * ERR_OUT_OF_MEMORY, ERR_WRITE_FAILED, or ERR_RENAME_FAILED (also logged).
  */
 VLIBC_API int VLIBCFileIInverse(const char *szFile);
@@ -687,10 +691,12 @@ VLIBC_API int VLIBCFileUTime(const char *szFilePath, int flags, const FileTimes 
 /*
  * Makes sure a regular file is at szPath: an existing one (links followed)
  * is left as it is, times included; otherwise an empty file is created
- * (0666 less the umask), never through a final link.  Returns 0 when a
- * regular file is there afterwards; -1 with ERR_BAD_PARAMETERS for a null
- * path, or -1 without a code (and a syslog line) when it cannot be created
- * (a missing directory, a link, a FIFO, a directory in its place).
+ * (0666 less the umask) by the writers' rules above: whole, through a
+ * temporary file linked into place, never through a link at the name.
+ * Returns 0 when a regular file is there afterwards; -1 with
+ * ERR_BAD_PARAMETERS for a null path, or -1 without a code (and a syslog
+ * line) when it cannot be created (a missing directory, a dangling link, a
+ * FIFO, a directory in its place).
  */
 VLIBC_API int VLIBCFileTouch(const char *szPath);
 

@@ -38,18 +38,11 @@ extern "C" int statx(int dirfd, const char *path, int flags, unsigned mask, stru
 
 namespace {
 
-using vexotest::capture_fd;
+using vexotest::capture_syslog;
 using vexotest::path_exists;
 using vexotest::read_file;
 using vexotest::TempDir;
 using vexotest::write_file;
-
-std::string syslog_of(const std::function<void()> &fn) {
-    openlog("file_stat_test", LOG_PERROR, LOG_USER);
-    std::string out = capture_fd(2, fn);
-    closelog();
-    return out;
-}
 
 struct BtimeAs {
     explicit BtimeAs(Btime b) { g_btime = b; }
@@ -152,24 +145,24 @@ TEST(FileStat, ArgumentChecksAndFailures) {
     ExtStat st;
     int r = 0;
     std::string log =
-        syslog_of([&] { r = VLIBCFileStat(f.c_str(), VEXOST_STD | VEXOST_IS_CASELESS, &st); });
+        capture_syslog([&] { r = VLIBCFileStat(f.c_str(), VEXOST_STD | VEXOST_IS_CASELESS, &st); });
     EXPECT_EQ(r, -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
     EXPECT_NE(log.find("file_stat:"), std::string::npos) << log;
     EXPECT_NE(log.find("Invaild Argument (!(flags & VEXOST_IS_CASELESS))=[0]"), std::string::npos)
         << log;
-    log = syslog_of([&] { r = VLIBCFileFStat(0, VEXOST_IS_CASELESS, &st); });
+    log = capture_syslog([&] { r = VLIBCFileFStat(0, VEXOST_IS_CASELESS, &st); });
     EXPECT_EQ(r, -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_NOT_SUPPORTED);
     EXPECT_EQ(log, "");
-    log = syslog_of([&] { r = VLIBCFileFStat(-1, VEXOST_STD, &st); });
+    log = capture_syslog([&] { r = VLIBCFileFStat(-1, VEXOST_STD, &st); });
     EXPECT_EQ(r, -1);
     EXPECT_NE(log.find("Invaild Argument (0 <= fd)=[0]"), std::string::npos) << log;
-    log = syslog_of([&] { r = VLIBCFileCaselessStat(f.c_str(), VEXOST_STD, nullptr); });
+    log = capture_syslog([&] { r = VLIBCFileCaselessStat(f.c_str(), VEXOST_STD, nullptr); });
     EXPECT_NE(log.find("Invaild Argument (NULL != pSt)=[0]"), std::string::npos) << log;
-    log = syslog_of([&] { r = VLIBCFileLStat(nullptr, VEXOST_STD, &st); });
+    log = capture_syslog([&] { r = VLIBCFileLStat(nullptr, VEXOST_STD, &st); });
     EXPECT_NE(log.find("Invaild Argument (((void *)0) != szFilePath)=[0]"), std::string::npos);
-    log = syslog_of([&] { r = VLIBCFileCreateTimeGet(f.c_str(), nullptr, 0, nullptr); });
+    log = capture_syslog([&] { r = VLIBCFileCreateTimeGet(f.c_str(), nullptr, 0, nullptr); });
     EXPECT_NE(log.find("(NULL != pTimeSpec)"), std::string::npos) << log;
 
     errno = 0;
@@ -270,7 +263,7 @@ TEST(FileUTime, Cases) {
 
     // This kernel cannot set a create time.
     int r = 0;
-    std::string log = syslog_of([&] { r = VLIBCFileUTime(f.c_str(), 0x2003, &times); });
+    std::string log = capture_syslog([&] { r = VLIBCFileUTime(f.c_str(), 0x2003, &times); });
     EXPECT_EQ(r, -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_NOT_SUPPORTED);
     EXPECT_NE(log.find("failed to VEXOUtime [" + f + "], err: Function not implemented"),
@@ -282,12 +275,12 @@ TEST(FileUTime, Cases) {
     EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
     // A failed first call: the errno rule, and the create time not tried.
     std::string none = dir.file("none");
-    log = syslog_of([&] { r = VLIBCFileUTime(none.c_str(), 0x2003, &times); });
+    log = capture_syslog([&] { r = VLIBCFileUTime(none.c_str(), 0x2003, &times); });
     EXPECT_EQ(r, -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_SYS_UNKNOWN);
     EXPECT_NE(log.find("failed to __NR_utimensat [" + none + "]"), std::string::npos) << log;
     EXPECT_EQ(log.find("VEXOUtime"), std::string::npos) << log;
-    log = syslog_of([&] { r = VLIBCFileUTime(none.c_str(), FILE_UTIME_AMTIME, &times); });
+    log = capture_syslog([&] { r = VLIBCFileUTime(none.c_str(), FILE_UTIME_AMTIME, &times); });
     EXPECT_EQ(log, "");
     EXPECT_EQ(VLIBCFileUTime(none.c_str(), 0, nullptr), 0);
 }
@@ -308,7 +301,7 @@ TEST(FileTouch, Cases) {
 
     std::string missing = dir.file("no/f");
     int r = 0;
-    std::string log = syslog_of([&] { r = VLIBCFileTouch(missing.c_str()); });
+    std::string log = capture_syslog([&] { r = VLIBCFileTouch(missing.c_str()); });
     EXPECT_EQ(r, -1);
     EXPECT_NE(log.find("file exist: " + missing + ", errno="), std::string::npos) << log;
     // Not through a dangling link, not on a FIFO (and without hanging), not
@@ -317,7 +310,7 @@ TEST(FileTouch, Cases) {
     ASSERT_EQ(symlink(dir.file("target").c_str(), link.c_str()), 0);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string &p : {link, fifo, dir.path()})
-        syslog_of([&] { EXPECT_EQ(VLIBCFileTouch(p.c_str()), -1) << p; });
+        capture_syslog([&] { EXPECT_EQ(VLIBCFileTouch(p.c_str()), -1) << p; });
     EXPECT_FALSE(path_exists(dir.file("target")));
     EXPECT_EQ(VLIBCFileTouch(nullptr), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
@@ -335,7 +328,7 @@ TEST(FileCheckDir, Cases) {
     EXPECT_EQ(VLIBCFileCheckDir(dir.file("none").c_str()), 0);
     EXPECT_EQ(VLIBCErrGet(), 0);
     for (const char *bad : {"/", "tmp", "", (const char *)nullptr}) {
-        std::string log = syslog_of([&] { EXPECT_EQ(VLIBCFileCheckDir(bad), 0); });
+        std::string log = capture_syslog([&] { EXPECT_EQ(VLIBCFileCheckDir(bad), 0); });
         EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
         EXPECT_NE(log.find("Parameters error. [0x0D00 file_check_dir:"), std::string::npos) << log;
     }
