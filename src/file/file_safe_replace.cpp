@@ -24,20 +24,22 @@ constexpr int kPasses = 4;
 
 // Moves the entry from names in from_dir to the entry to names in to_dir
 // with "/bin/mv -f", run without a shell, its output and error output
-// discarded.  The child gets the two directories as descriptors 3 and 4 and
-// names them through /dev/fd, so it works on the directories opened here
-// whatever has been renamed since.  True when it exits with status 0.
+// discarded.  The child gets the two directories as descriptors above both
+// (so that neither copy overwrites the other) and names them through
+// /dev/fd, so it works on the directories opened here whatever has been
+// renamed since.  True when it exits with status 0.
 bool move_with_mv(int from_dir, const char *from, int to_dir, const char *to) {
+    const int child_from = std::max(from_dir, to_dir) + 1, child_to = child_from + 1;
     char src[32 + NAME_MAX], dst[32 + NAME_MAX];
-    std::snprintf(src, sizeof src, "/dev/fd/3/%s", from);
-    std::snprintf(dst, sizeof dst, "/dev/fd/4/%s", to);
+    std::snprintf(src, sizeof src, "/dev/fd/%d/%s", child_from, from);
+    std::snprintf(dst, sizeof dst, "/dev/fd/%d/%s", child_to, to);
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
         return false;
+    posix_spawn_file_actions_adddup2(&actions, from_dir, child_from);
+    posix_spawn_file_actions_adddup2(&actions, to_dir, child_to);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_adddup2(&actions, from_dir, 3);
-    posix_spawn_file_actions_adddup2(&actions, to_dir, 4);
     char mv[] = "/bin/mv", force[] = "-f";
     char *argv[] = {mv, force, src, dst, nullptr};
     pid_t pid;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -136,6 +137,22 @@ TEST_F(Transform, Comment) {
         unlink(f.c_str());
         unlink(victim.c_str());
     }
+    // The move names both directories by descriptor: with the lowest free
+    // descriptors (a daemon that closed all it inherited) neither copy
+    // overwrites the other.
+    write_file(tmp.file("low"), "beta=1\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (int fd = 3; fd < 1024; ++fd)
+            close(fd);
+        _exit(VLIBCFileComment(tmp.file("low").c_str(), "beta", COMMENT_ADD) == 1 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(tmp.file("low")), ";beta=1\n");
+    EXPECT_FALSE(path_exists(kCommentCopy));
+
     // A copy that cannot be made.
     ASSERT_EQ(mkdir(kCommentCopy, 0755), 0);
     ASSERT_EQ(mkdir((std::string(kCommentCopy) + "/x").c_str(), 0755), 0);
