@@ -160,6 +160,68 @@ VLIBC_API int VLIBCSzListUTF8StrCasecmp(const char **a, const char **b);
  * output; returns the result of the last printf. */
 VLIBC_API int VLIBCISzListDump(const SzList *list);
 
+/* ---- List packing ------------------------------------------------------ */
+
+/*
+ * A list is stored as one database record (bdb.h): the image of its block,
+ * nSize bytes, with 32-bit fields in the machine's byte order, whatever the
+ * host's pointer size:
+ *
+ *   0 nSize, 4 nItem, 8 nFree, 12 fMode (signed); 16 EndofFree and
+ *   20 pszEmpty (offsets, unsigned; pszEmpty is nSize - 1); 24 the nItem item
+ *   offsets (4 bytes each; a blank slot holds nSize - 1); then the free gap
+ *   (nFree bytes, zero when written here, ignored on reading); from
+ *   EndofFree to the end the strings with their NULs, the last byte 0.
+ *
+ * Offsets count from the record's first byte.  On a host with 8-byte
+ * pointers a list's own header and slots are larger than the record's, so
+ * nFree differs between a list and its record, and a record whose items do
+ * not fit the list layout in nSize bytes unpacks into a larger block
+ * (doubled until they fit).
+ *
+ * The database key of a list is the caller's key upper-cased
+ * (VLIBCUnicodeUTF8StrUpper), after a '#' in the normal form, stored with
+ * its NUL: 'users' is the key '#USERS' of 7 bytes, or 'USERS' of 6 without
+ * the prefix.
+ */
+
+struct BdbHandle;
+
+/* A packed copy of list, size bytes (which must be its nSize).  Free it with
+ * free.  Null: ERR_BAD_PARAMETERS (null list, size not nSize),
+ * ERR_OUT_OF_MEMORY. */
+VLIBC_API void *VLIBCListDBPack(const SzList *list, int size);
+
+/*
+ * A new list from a packed record of length bytes (free it with
+ * VLIBCSzListFree); it keeps the record's fMode and is grown, searched and
+ * changed like any other.  The record is checked before use: nSize equal to
+ * length, fMode 0, 1 or 16, 24 + 4 * nItem <= EndofFree <= nSize - 1,
+ * pszEmpty nSize - 1 over a 0 byte, every item offset from EndofFree to
+ * nSize - 1, item strings (blank slots aside) no longer together than the
+ * string storage (so that growing the list, which copies each, fits).  Null: ERR_BAD_PARAMETERS
+ * (null record, length 0 or less), ERR_BDB_FORMAT (a damaged record), ERR_OUT_OF_MEMORY.
+ */
+VLIBC_API SzList *VLIBCListDBUnpack(const void *record, int length);
+
+/* Stores list under key (upper-cased, after '#' when prefix is non-zero).
+ * Returns 0, or -1: ERR_BAD_PARAMETERS (null handle, key or list),
+ * ERR_OUT_OF_MEMORY, the upper-casing's code, VLIBCBdbSet's code. */
+VLIBC_API int VLIBCListDBSet1(struct BdbHandle *handle, const char *key, const SzList *list,
+                              int prefix);
+
+/* VLIBCListDBSet1 with the prefix. */
+VLIBC_API int VLIBCListDBSet(struct BdbHandle *handle, const char *key, const SzList *list);
+
+/* The list stored under key (formed as by VLIBCListDBSet1), as a new list;
+ * null when it is absent (ERR_KEY_NOT_FOUND) or on failure:
+ * ERR_BAD_PARAMETERS, ERR_OUT_OF_MEMORY, ERR_BDB_FORMAT (a damaged record),
+ * the upper-casing's or VLIBCBdbGet's code. */
+VLIBC_API SzList *VLIBCListDBGet1(struct BdbHandle *handle, const char *key, int prefix);
+
+/* VLIBCListDBGet1 with the prefix. */
+VLIBC_API SzList *VLIBCListDBGet(struct BdbHandle *handle, const char *key);
+
 VLIBC_END_DECLS
 
 #endif

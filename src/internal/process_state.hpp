@@ -31,6 +31,12 @@
 //   of the model's capability answer (a CachedAnswer).
 //   Child: still right, the defaults file does not change while the system
 //   runs.  Threads: no.
+// bdb/bdb_scrambler.cpp: machine(), the scrambler's tables, built once from
+//   the key (bdb/bdb_scrambler_key.cpp: the built-in key, or the override
+//   file read on the first scramble or unscramble).
+//   Child: keeps the parent's key; a key file changed since is not read
+//   again.  Threads: yes, built under the compiler's one-time
+//   initialisation and read-only afterwards.
 // error/error_log_set.cpp: the error state (vexoerrno, the file and line of
 //   the last error, volerr, gDiskErr, gRaidErr; errNum is fixed).
 //   Child: starts with the parent's last error.  Threads: the state is one

@@ -49,3 +49,25 @@ inline int extra_for(const SzList *l, std::size_t len) noexcept {
 }
 
 } // namespace vlibc::list
+
+namespace vlibc::list {
+
+// The packed form of a list (a database record): the block with every
+// pointer an offset from its start, in 32-bit fields of the machine's byte
+// order, whatever the host's pointer size.
+inline constexpr int kPackedHeader = 24; // nSize, nItem, nFree, fMode, EndofFree, pszEmpty
+inline constexpr int kPackedSlot = 4;
+
+// Why a record is not a packed list, or null when it is one: nSize is the
+// record's length, fMode 0, 1 or 16, the offsets array ends at or below
+// EndofFree, EndofFree and every item offset lie in the string storage, the
+// empty-string offset is the last byte and that byte is 0 (so every string
+// ends inside the record).
+const char *packed_fault(const unsigned char *record, std::size_t length) noexcept;
+
+// The database key of a list: the key upper-cased, behind a '#' when prefix
+// is set, with its NUL counted in *length.  Null when upper-casing fails (its
+// code stands) or with ERR_OUT_OF_MEMORY recorded for source.  Free it.
+char *db_key(const char *key, bool prefix, std::size_t *length, const char *source) noexcept;
+
+} // namespace vlibc::list

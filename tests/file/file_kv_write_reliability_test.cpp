@@ -5,16 +5,14 @@
 #include <vexocore/file.h>
 
 #include "support/fault.hpp"
+#include "support/syscall_trace.hpp"
 #include "support/test_support.hpp"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <map>
-#include <regex>
 #include <string>
 #include <sys/mman.h>
 #include <sys/mount.h>
@@ -31,36 +29,10 @@ using vexotest::shell_quote;
 using vexotest::TempDir;
 using vexotest::write_file;
 
-std::vector<std::string> entries(const std::string &dir) {
-    std::vector<std::string> out;
-    DIR *d = opendir(dir.c_str());
-    while (struct dirent *e = readdir(d))
-        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
-            out.push_back(e->d_name);
-    closedir(d);
-    return out;
-}
-
-// What a rewrite must not change when it fails.
-struct Snapshot {
-    std::string bytes;
-    struct stat st {};
-};
-
-Snapshot snap(const std::string &path) {
-    Snapshot s;
-    s.bytes = read_file(path);
-    stat(path.c_str(), &s.st);
-    return s;
-}
-
-void expect_same(const Snapshot &a, const Snapshot &b, const std::string &what) {
-    EXPECT_TRUE(a.bytes == b.bytes) << what << ": content changed";
-    EXPECT_EQ(a.st.st_ino, b.st.st_ino) << what << ": replaced";
-    EXPECT_EQ(a.st.st_uid, b.st.st_uid) << what;
-    EXPECT_EQ(a.st.st_gid, b.st.st_gid) << what;
-    EXPECT_EQ(a.st.st_mode, b.st.st_mode) << what;
-}
+using vexotest::dir_entries;
+using vexotest::expect_same;
+using vexotest::snap;
+using vexotest::Snapshot;
 
 class KvWriteReliability : public ::testing::Test {
   protected:
@@ -72,32 +44,12 @@ class KvWriteReliability : public ::testing::Test {
 
 // ---- Injected failures ---------------------------------------------------
 
-struct Call {
-    std::string name;
-    int nth; // 1-based among the calls of that name
-    std::string args;
-    long result;
-};
+using Call = vexotest::Syscall;
 
 // Runs command under strace and lists the calls of interest in order.
 std::vector<Call> trace(const std::string &command, const std::string &log) {
-    std::string cmd = "strace -qq -o " + log +
-                      " -e trace=openat,read,write,fsync,fchown,fchmod,close,renameat " + command +
-                      " >/dev/null 2>&1";
-    run_shell(cmd);
-    std::vector<Call> calls;
-    std::map<std::string, int> count;
-    static const std::regex line(R"(^(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
-    std::string text = read_file(log), l;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t nl = text.find('\n', pos);
-        l = text.substr(pos, nl - pos);
-        pos = nl == std::string::npos ? text.size() : nl + 1;
-        std::smatch m;
-        if (std::regex_match(l, m, line))
-            calls.push_back({m[1], ++count[m[1]], m[2], std::stol(m[3])});
-    }
-    return calls;
+    return vexotest::trace_syscalls(command, "openat,read,write,fsync,fchown,fchmod,close,renameat",
+                                    log);
 }
 
 struct Point {
@@ -204,7 +156,7 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
             } else {
                 expect_same(before, snap(target), what);
             }
-            std::vector<std::string> left = entries(dir.path());
+            std::vector<std::string> left = dir_entries(dir.path());
             if (std::strcmp(err, "kill")) {
                 EXPECT_EQ(status, 2) << what;
                 EXPECT_EQ(out, failure_text(target, p.code, err)) << what;
@@ -253,7 +205,7 @@ TEST_F(KvWriteReliability, InjectedCallFailuresInProcess) {
         EXPECT_EQ(r, -1) << what;
         EXPECT_EQ(VLIBCErrGet(), c.code) << what;
         expect_same(before, snap(target), what);
-        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"f.conf"}) << what;
+        EXPECT_EQ(dir_entries(dir.path()), std::vector<std::string>{"f.conf"}) << what;
     }
 }
 
@@ -279,7 +231,7 @@ TEST_F(KvWriteReliability, RemoveKeyLeavesTheCopyAfterFailedCommit) {
                   2);
         EXPECT_EQ(out, failure_text(target, p.code, "EIO"));
         expect_same(before, snap(target), p.what);
-        std::vector<std::string> left = entries(dir.path());
+        std::vector<std::string> left = dir_entries(dir.path());
         ASSERT_EQ(left.size(), 2u) << p.what;
         for (const std::string &n : left)
             if (n != "f.conf") {
@@ -341,10 +293,10 @@ TEST_F(KvWriteReliability, RealFullFileSystem) {
     EXPECT_EQ(VLIBCErrGet(), ERR_WRITE_FAILED);
     EXPECT_STREQ(VLIBCErrorGetFile(), "file_set_key_value");
     expect_same(before, snap(target), "ENOSPC");
-    EXPECT_EQ(entries(mnt).size(), 2u);
+    EXPECT_EQ(dir_entries(mnt).size(), 2u);
     EXPECT_EQ(VLIBCFileRemoveKey(target.c_str(), "b"), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_WRITE_FAILED);
-    EXPECT_EQ(entries(mnt).size(), 2u);
+    EXPECT_EQ(dir_entries(mnt).size(), 2u);
     unlink((mnt + "/filler").c_str());
     EXPECT_EQ(VLIBCFileSetKeyValue(target.c_str(), "b", "3", nullptr), 1);
     EXPECT_EQ(umount(mnt.c_str()), 0);
@@ -485,7 +437,7 @@ TEST_F(KvWriteReliability, OwnerAndModeKept) {
         });
         EXPECT_EQ(code, ERR_WRITE_FAILED >> 8);
         expect_same(before, snap(target), "unprivileged");
-        EXPECT_EQ(entries(dir.path()).size(), 1u);
+        EXPECT_EQ(dir_entries(dir.path()).size(), 1u);
         unlink(target.c_str());
     }
     // The caller's own file in a set-group-id directory of another group:
