@@ -184,18 +184,21 @@ TEST(Kill, TermThenKillOrKillTwice) {
     vexotest::TempDir dir;
     std::string stubborn = dir.file("stubborn");
     std::string ready = dir.file("ready");
-    proctest::write_script(stubborn,
-                           "trap '' TERM; touch " + ready + "; while :; do sleep 0.05; done\n");
+    // An ignored SIGTERM stays ignored across exec; the shell is gone before
+    // the search, so no child of its own (holding its line until its exec)
+    // matches too.
+    proctest::write_script(stubborn, "trap '' TERM; touch " + ready + "; exec /bin/sleep 9.5\n");
     pid_t soft = start({"/bin/sleep", "8.5"});
     pid_t hard = start({"/bin/sh", stubborn.c_str()});
     wait_exec(soft, "sleep");
     ASSERT_TRUE(proctest::wait_for(ready)); // the trap is set
+    wait_exec(hard, "sleep");
 
     EXPECT_EQ(VLIBCKill("sleep 8\\.5", 0), 1);
     int status = reap(soft);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     // SIGTERM is ignored: the second pass, 100 ms later, kills it.
-    EXPECT_EQ(VLIBCKill("stubborn", 0), 1);
+    EXPECT_EQ(VLIBCKill("sleep 9\\.5", 0), 1);
     status = reap(hard);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
