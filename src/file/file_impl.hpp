@@ -4,11 +4,66 @@
 
 #include "string/string_impl.hpp"
 
+#include <vexocore/hash.h>
+#include <vexocore/list.h>
+
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <sys/types.h>
+#include <utility>
 
 namespace vlibc::file {
+
+// Opens a caller's file for a write in place: open(2) with flags and
+// O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC (a final symbolic link, a FIFO or a
+// device is never opened or waited on), keeping only a regular file.
+// Returns the descriptor, or -1 with errno set (EISDIR, EINVAL for a file
+// that is not regular).  The one open of the in-place writers.
+int open_in_place(const char *path, int flags, mode_t mode);
+
+// A list or hash freed when it goes out of scope; functions that may move
+// it take the address of p.
+struct OwnedList {
+    SzList *p;
+    ~OwnedList() { VLIBCSzListFree(p); }
+};
+struct OwnedHash {
+    SzHash *p;
+    ~OwnedHash() { VLIBCSzHashFree(p); }
+};
+
+// The whitespace of section headers: isspace in the C locale.
+inline bool is_c_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A comment line of the section writers and the bulk readers.
+inline bool is_comment(std::string_view line) {
+    return !line.empty() && (line[0] == '#' || line[0] == ';');
+}
+
+// The pair of a line as VLIBCStrSepPair splits it: the key before the first
+// '=' and the value after it, both trimmed and unquoted; nullopt when there
+// is no '=' or the key is empty.
+inline std::optional<std::pair<std::string_view, std::string_view>>
+sep_pair(std::string_view line) {
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return std::nullopt;
+    std::string_view key = vlibc::str::trim_unquote(line.substr(0, eq));
+    if (key.empty())
+        return std::nullopt;
+    return std::pair{key, vlibc::str::trim_unquote(line.substr(eq + 1))};
+}
+
+// Terminates the key and the value of a pair that lie, in this order, in a
+// writable line buffer with a spare byte after the line: each view becomes
+// a C string in place.
+inline void terminate_pair(std::pair<std::string_view, std::string_view> p) {
+    const_cast<char *>(p.first.data())[p.first.size()] = '\0';
+    const_cast<char *>(p.second.data())[p.second.size()] = '\0';
+}
 
 // A line cut at its first '=' piece that is not empty: the key piece and
 // where it ends.  Lines are C strings here: the caller has cut them at

@@ -77,8 +77,9 @@ void ReplaceOutput::print(const char *format, ...) {
 // One rewrite, from the temporary file's creation to the rename.
 class ReplaceRun {
   public:
-    ReplaceRun(const char *path, int target, const ReplacePolicy &policy)
-        : path_(path), target_(target), policy_(policy) {}
+    ReplaceRun(const char *path, int target, const ReplacePolicy &policy,
+               const NewFileAttributes *fresh = nullptr)
+        : path_(path), target_(target), policy_(policy), fresh_(fresh) {}
     ~ReplaceRun() {
         if (temp_ >= 0)
             ::close(temp_);
@@ -87,11 +88,18 @@ class ReplaceRun {
     }
 
     ReplaceResult run(ReplaceCopier &copier) {
-        struct stat st;
-        if (::fstat(target_, &st) != 0)
+        struct stat st {};
+        if (fresh_) {
+            st.st_mode = fresh_->mode;
+            st.st_uid = fresh_->uid;
+            st.st_gid = fresh_->gid;
+        } else if (::fstat(target_, &st) != 0) {
             return fail(ERR_STAT_FAILED);
+        }
         if (S_ISDIR(st.st_mode))
             return fail(ERR_OPEN_FAILED);
+        if (!copier.reads_target())
+            st.st_size = 0;
         if (!make_temp())
             return fail(ERR_OPEN_FAILED);
 
@@ -102,7 +110,8 @@ class ReplaceRun {
         ReplaceOutput out(temp_, out_buf.get(), out_cap);
 
         int last_byte = -1;
-        switch (copy_lines(copier, out, last_byte)) {
+        switch (fresh_ || !copier.reads_target() ? Copy::kDone
+                                                 : copy_lines(copier, out, last_byte)) {
         case Copy::kDone:
             break;
         case Copy::kAbandon:
@@ -131,7 +140,10 @@ class ReplaceRun {
     bool give_attributes(const struct stat &target) {
         struct stat temp;
         bool known = ::fstat(temp_, &temp) == 0;
-        if (!known || temp.st_uid != target.st_uid || temp.st_gid != target.st_gid)
+        // A new file that keeps the owner mkstemp gave it is owned as any
+        // file the caller creates.
+        const bool owner = !(fresh_ && fresh_->keep_owner);
+        if (owner && (!known || temp.st_uid != target.st_uid || temp.st_gid != target.st_gid))
             if (::fchown(temp_, target.st_uid, target.st_gid) != 0)
                 return false;
         if (!known || (temp.st_mode & 07777) != (target.st_mode & 07777))
@@ -200,6 +212,7 @@ class ReplaceRun {
     const char *path_;
     int target_;
     const ReplacePolicy &policy_;
+    const NewFileAttributes *fresh_;
     char name_[kNameSize];
     int temp_ = -1;
     bool made_ = false;
@@ -208,6 +221,12 @@ class ReplaceRun {
 ReplaceResult safe_replace(const char *path, UniqueFd target, const ReplacePolicy &policy,
                            ReplaceCopier &copier) {
     ReplaceRun run(path, target.get(), policy);
+    return run.run(copier);
+}
+
+ReplaceResult safe_replace_new(const char *path, const NewFileAttributes &attrs,
+                               const ReplacePolicy &policy, ReplaceCopier &copier) {
+    ReplaceRun run(path, -1, policy, &attrs);
     return run.run(copier);
 }
 

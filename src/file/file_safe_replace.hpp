@@ -26,6 +26,11 @@
 // also abandon the rewrite (nothing to change): the temporary file is removed,
 // the target is left as it is (same inode) and no error code is set.
 //
+// A writer that creates a missing target through the same steps calls
+// safe_replace_new() instead, with the attributes the new file gets; a writer
+// that replaces the content whole says so (reads_target() false) and the
+// target is not read.
+//
 // Nothing here allocates per line: lines are handed out as spans of the read
 // buffer, which grows only for a line longer than it, and a copier that names
 // a needle sees only the lines that contain it.
@@ -96,6 +101,11 @@ class ReplaceCopier {
     // empty file (so a writer can tell whether the file ends with an LF).
     virtual Verdict finish(int last_byte, ReplaceOutput &out) = 0;
 
+    // Whether the copy is made from the target's lines.  A copier that
+    // writes new content whole answers false: line() is never called and
+    // finish() sees an empty file.
+    virtual bool reads_target() const { return true; }
+
   protected:
     ~ReplaceCopier() = default;
 };
@@ -110,5 +120,18 @@ enum class ReplaceResult {
 // reading; safe_replace() closes it in every case.
 ReplaceResult safe_replace(const char *path, UniqueFd target, const ReplacePolicy &policy,
                            ReplaceCopier &copier);
+
+// What a file made by safe_replace_new() gets: its mode, and its owner and
+// group unless keep_owner (then those of a file the caller creates).
+struct NewFileAttributes {
+    unsigned mode;
+    unsigned uid, gid;
+    bool keep_owner;
+};
+
+// Creates path, which did not exist, through the same steps: the copier sees
+// an empty file (finish(-1, ...) only) and the copy gets attrs.
+ReplaceResult safe_replace_new(const char *path, const NewFileAttributes &attrs,
+                               const ReplacePolicy &policy, ReplaceCopier &copier);
 
 } // namespace vlibc

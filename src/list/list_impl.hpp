@@ -44,7 +44,9 @@ inline int extra_for(const SzList *l, std::size_t len) noexcept {
 
 // ---- The set operations (union, intersection, difference) ----------------
 
-inline bool is_blank(const SzList *l, const char *s) noexcept { return s == l->pszEmpty; }
+inline bool is_blank(const SzList *l, const char *s) noexcept {
+    return s == l->pszEmpty;
+}
 
 // Compares a with b in sort mode m: -1, 0 or 1, or -2 when the comparison
 // fails or m is no sort mode.
@@ -154,7 +156,9 @@ class Result {
 };
 
 // Bytes of a list in use: header, slots and strings.
-inline int in_use(const SzList *l) noexcept { return l->nSize - l->nFree; }
+inline int in_use(const SzList *l) noexcept {
+    return l->nSize - l->nFree;
+}
 
 // The result mode that asks for a new list.
 inline constexpr int kNewList = 0x1000;

@@ -131,8 +131,8 @@ bool or_sorted(SzList **ha, const SzList *b, int m, Result &r) {
     }
     SzList *out = r.get();
     if (!r.fresh() && added > 0) {
-        vlibc::UniqueMalloc<char *> merged(
-            static_cast<char **>(std::malloc(sizeof(char *) * static_cast<std::size_t>(nA + added))));
+        vlibc::UniqueMalloc<char *> merged(static_cast<char **>(
+            std::malloc(sizeof(char *) * static_cast<std::size_t>(nA + added))));
         if (!merged) {
             VLIBC_ERR(ERR_OUT_OF_MEMORY);
             return false;

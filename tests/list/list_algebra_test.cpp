@@ -198,8 +198,8 @@ SzList *literal_sub(SzList *a, const SzList *b, bool fresh) {
     const int ma = a->fMode, mb = b->fMode;
     if (!ma) {
         for (int i = 0; i < a->nItem;) {
-            bool held = mb ? find_m(mb, b, a->pszItem[i]) >= 0
-                           : any_equal(b, a->pszItem[i], b->nItem);
+            bool held =
+                mb ? find_m(mb, b, a->pszItem[i]) >= 0 : any_equal(b, a->pszItem[i], b->nItem);
             if (held && !fresh) {
                 VLIBCSzListRemove(a, i);
                 continue;
@@ -355,15 +355,39 @@ TEST(SzListAlgebra, CasesOfTheContract) {
         int mb;
         Items in_place, fresh;
     } cases[] = {
-        {"union unsorted, repeated B item", kOr, {"x"}, 0, {"y", "y", "x"}, 0, {"x", "y"},
+        {"union unsorted, repeated B item",
+         kOr,
+         {"x"},
+         0,
+         {"y", "y", "x"},
+         0,
+         {"x", "y"},
          {"x", "y", "y"}},
         {"union sorted", kOr, {"a", "c"}, 1, {"b", "c"}, 1, {"a", "b", "c"}, {"a", "b", "c"}},
-        {"union A unsorted, B sorted", kOr, {"q", "b", "q"}, 0, {"a", "b"}, 1,
-         {"q", "q", "a", "b"}, {"a", "b", "q", "q"}},
+        {"union A unsorted, B sorted",
+         kOr,
+         {"q", "b", "q"},
+         0,
+         {"a", "b"},
+         1,
+         {"q", "q", "a", "b"},
+         {"a", "b", "q", "q"}},
         {"intersection with repeated B", kAnd, {"a"}, 0, {"a", "a"}, 0, {"a"}, {"a", "a"}},
-        {"difference, one B item cancels one", kSub, {"a", "a", "b"}, 1, {"a"}, 0, {"a", "b"},
+        {"difference, one B item cancels one",
+         kSub,
+         {"a", "a", "b"},
+         1,
+         {"a"},
+         0,
+         {"a", "b"},
          {"a", "b"}},
-        {"difference sorted", kSub, {"a", "a", "b", "c"}, 1, {"a", "c", "d"}, 1, {"a", "b"},
+        {"difference sorted",
+         kSub,
+         {"a", "a", "b", "c"},
+         1,
+         {"a", "c", "d"},
+         1,
+         {"a", "b"},
          {"a", "b"}},
     };
     for (const Case &c : cases) {
