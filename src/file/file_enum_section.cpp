@@ -36,6 +36,7 @@ int VLIBCFileEnumSection(const char *szFile, SzList **ppList) {
         std::size_t close = text.rfind(']');
         std::string_view name =
             close == std::string_view::npos ? text.substr(1) : text.substr(1, close - 1);
+        const vlibc::file::TerminatedLine hold(line.data, line.size);
         line.data[name.data() - line.data + name.size()] = '\0';
         if (VLIBCSzListPush(ppList, name.data()) < 0)
             return -1;

@@ -49,6 +49,7 @@ int VLIBCFileGetKeys(const char *szFile, SzList *pWanted, SzHash **ppHash, const
     vlibc::LineReader reader(fd.get());
     vlibc::LineReader::Piece line;
     while (reader.next_piece({}, &line)) {
+        const vlibc::file::TerminatedLine hold(line.data, line.size);
         std::string_view text(line.data, line.size);
         if (reader.may_hold_nul())
             text = vlibc::until_nul(text);

@@ -25,6 +25,7 @@ int VLIBCFileGetPair(const char *szFile, SzHash **ppHash) {
     vlibc::LineReader reader(fd.get());
     vlibc::LineReader::Piece line;
     while (reader.next_piece({}, &line)) {
+        const vlibc::file::TerminatedLine hold(line.data, line.size);
         std::string_view text(line.data, line.size);
         if (reader.may_hold_nul())
             text = vlibc::until_nul(text);
@@ -32,7 +33,6 @@ int VLIBCFileGetPair(const char *szFile, SzHash **ppHash) {
             continue;
         auto pair = vlibc::file::sep_pair(text);
         if (!pair) {
-            line.data[text.size()] = '\0';
             VLIBCStrSepPair(line.data, &work.p);
             VLIBCSzListRemoveAll(work.p);
             continue;

@@ -34,12 +34,12 @@ int VLIBCFileGetSection(const char *szFile, const char *szSection, SzHash **ppHa
                 VLIBCIFileMatchSection(line.data, len, szSection) == 1;
     }
     while (found && reader.next_piece({}, &line) && line.data[0] != '[') {
+        const vlibc::file::TerminatedLine hold(line.data, line.size);
         std::string_view text(line.data, line.size);
         if (reader.may_hold_nul())
             text = vlibc::until_nul(text);
         auto pair = vlibc::file::sep_pair(text);
         if (!pair) {
-            line.data[text.size()] = '\0';
             VLIBCStrSepPair(line.data, &work.p);
             VLIBCSzListRemoveAll(work.p);
             continue;

@@ -57,9 +57,22 @@ sep_pair(std::string_view line) {
     return std::pair{key, vlibc::str::trim_unquote(line.substr(eq + 1))};
 }
 
+// Makes a line of the line reader a C string while it lives: the byte after
+// the line, which may be the next line's first, is put back at the end.
+class TerminatedLine {
+  public:
+    TerminatedLine(char *data, std::size_t size) : end_(data + size), saved_(*end_) { *end_ = '\0'; }
+    ~TerminatedLine() { *end_ = saved_; }
+    TerminatedLine(const TerminatedLine &) = delete;
+    TerminatedLine &operator=(const TerminatedLine &) = delete;
+
+  private:
+    char *end_;
+    char saved_;
+};
+
 // Terminates the key and the value of a pair that lie, in this order, in a
-// writable line buffer with a spare byte after the line: each view becomes
-// a C string in place.
+// line held by a TerminatedLine: each view becomes a C string in place.
 inline void terminate_pair(std::pair<std::string_view, std::string_view> p) {
     const_cast<char *>(p.first.data())[p.first.size()] = '\0';
     const_cast<char *>(p.second.data())[p.second.size()] = '\0';
