@@ -12,7 +12,9 @@ constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_READ_FAILED, false};
 
 // Every section of the name: its header and body go, but for the body's
 // comment lines, and in replace mode the new section takes the header's
-// place.
+// place.  A body ends, as for the readers, at the next line that begins
+// with '[', a header or not: the lines after a broken header belong to no
+// section and are kept.
 class SectionCopier final : public vlibc::ReplaceCopier {
   public:
     SectionCopier(const char *section, const char *name, const SzHash *pairs, bool replace,
@@ -40,6 +42,8 @@ class SectionCopier final : public vlibc::ReplaceCopier {
             }
             return kGoOn;
         }
+        if (line[0] == '[')
+            inside_ = false;
         if (!inside_ || vlibc::file::is_comment(text))
             out.put(line, len);
         return kGoOn;
