@@ -61,19 +61,39 @@ struct SetKeysCase {
 
 TEST(FileSetKeys, Cases) {
     const SetKeysCase cases[] = {
-        {"replace one, append one", "a=1\nb=2\n", {{"b", "3"}, {"c", "4"}}, {}, 2,
-         "a=1\nb=3\nc=4\n", {{"c", "4"}}},
+        {"replace one, append one",
+         "a=1\nb=2\n",
+         {{"b", "3"}, {"c", "4"}},
+         {},
+         2,
+         "a=1\nb=3\nc=4\n",
+         {{"c", "4"}}},
         {"remove", "a=1\nb=2\n", {}, {"a"}, 1, "b=2\n", {}},
         {"second line of a key kept", "b=1\nb=2\n", {{"b", "9"}}, {}, 1, "b=9\nb=2\n", {}},
-        {"removal wins over set, then the second line is set", "b=1\nb=2\n", {{"b", "9"}},
-         {"b"}, 2, "b=9\n", {}},
+        {"removal wins over set, then the second line is set",
+         "b=1\nb=2\n",
+         {{"b", "9"}},
+         {"b"},
+         2,
+         "b=9\n",
+         {}},
         {"indented comment kept", "  #b=1\n", {{"b", "2"}}, {}, 1, "  #b=1\nb=2\n", {{"b", "2"}}},
         {"quoted whole line is a key line", "\"b=1\"\n", {{"b", "2"}}, {}, 1, "b=2\n", {}},
         {"key trimmed and unquoted", "  \"b\" = 1\r\n", {{"b", "2"}}, {}, 1, "b=2\n", {}},
-        {"no LF at the end: one is written first", "a=1", {{"b", "2"}}, {}, 1, "a=1\nb=2\n",
+        {"no LF at the end: one is written first",
+         "a=1",
+         {{"b", "2"}},
+         {},
+         1,
+         "a=1\nb=2\n",
          {{"b", "2"}}},
-        {"CR LF, blanks and comments kept", "#c\r\n\r\n;x=1\r\na=1\r\n", {{"a", "2"}}, {}, 1,
-         "#c\r\n\r\n;x=1\r\na=2\n", {}},
+        {"CR LF, blanks and comments kept",
+         "#c\r\n\r\n;x=1\r\na=1\r\n",
+         {{"a", "2"}},
+         {},
+         1,
+         "#c\r\n\r\n;x=1\r\na=2\n",
+         {}},
         {"nothing to do", "a=1\n", {}, {"z"}, 0, "a=1\n", {}},
     };
     for (const SetKeysCase &c : cases) {
@@ -247,9 +267,9 @@ TEST(FileCheckFormat, Table) {
     const struct {
         const char *format;
         int ok;
-    } cases[] = {{nullptr, 1},       {"%s=%s\n", 1}, {"%s=\"%s\"\n", 1}, {"%s = %s ;\n", 1},
-                 {"%s=%s", 0},       {"%s %s\n", 0}, {"=%s%s\n", 0},     {"%s=%s", 0},
-                 {"%s=\n%s", 0},     {"", 0}};
+    } cases[] = {{nullptr, 1},   {"%s=%s\n", 1}, {"%s=\"%s\"\n", 1}, {"%s = %s ;\n", 1},
+                 {"%s=%s", 0},   {"%s %s\n", 0}, {"=%s%s\n", 0},     {"%s=%s", 0},
+                 {"%s=\n%s", 0}, {"", 0}};
     for (const auto &c : cases) {
         VLIBCErrSet(0);
         EXPECT_EQ(VLIBCIFileCheckFormat(c.format), c.ok) << (c.format ? c.format : "null");
@@ -259,7 +279,11 @@ TEST(FileCheckFormat, Table) {
 
 TEST(FileHashDump, PrintsNumberedPairs) {
     Hash h(Kv{{"a", "1"}});
-    EXPECT_EQ(vexotest::capture_fd(1, [&] { VLIBCHashDump(h.h); std::fflush(stdout); }),
+    EXPECT_EQ(vexotest::capture_fd(1,
+                                   [&] {
+                                       VLIBCHashDump(h.h);
+                                       std::fflush(stdout);
+                                   }),
               "0th item: key=a,value=1\n");
 }
 

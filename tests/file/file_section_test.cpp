@@ -77,9 +77,10 @@ TEST(FileSectionHeader, Table) {
         int is;
         const char *name; // a section it is the header of, or null
     } cases[] = {
-        {"[a]\n", 1, "a"},     {"[a]  \r\n", 1, "a"}, {"[a]\f\v\t\n", 1, "a"}, {"[]\n", 1, ""},
-        {"[ a ]\n", 1, " a "}, {"[a]x\n", 0, nullptr}, {" [a]\n", 0, nullptr}, {"[a\n", 0, nullptr},
-        {"[\n", 0, nullptr},   {"]\n", 0, nullptr},    {"[a]]\n", 1, nullptr}, {"[A]\n", 1, "A"},
+        {"[a]\n", 1, "a"},      {"[a]  \r\n", 1, "a"},  {"[a]\f\v\t\n", 1, "a"},
+        {"[]\n", 1, ""},        {"[ a ]\n", 1, " a "},  {"[a]x\n", 0, nullptr},
+        {" [a]\n", 0, nullptr}, {"[a\n", 0, nullptr},   {"[\n", 0, nullptr},
+        {"]\n", 0, nullptr},    {"[a]]\n", 1, nullptr}, {"[A]\n", 1, "A"},
     };
     for (const auto &c : cases) {
         const int n = static_cast<int>(c.line.size());
@@ -178,8 +179,8 @@ TEST(FileSectionRead, ByValue) {
     EXPECT_EQ(VLIBCFileGetSectionByValue(path.c_str(), "", sec, 8, key, 3), 0);
     EXPECT_EQ(VLIBCFileGetSectionByValue(path.c_str(), "maybe", nullptr, 0, nullptr, 0), 0);
     EXPECT_EQ(VLIBCFileGetSectionByValue(dir.file("missing").c_str(), "yes", sec, 8, key, 3), 0);
-    std::string log =
-        syslog_of([&] { EXPECT_EQ(VLIBCFileGetSectionByValue(path.c_str(), nullptr, sec, 8, key, 3), -1); });
+    std::string log = syslog_of(
+        [&] { EXPECT_EQ(VLIBCFileGetSectionByValue(path.c_str(), nullptr, sec, 8, key, 3), -1); });
     EXPECT_NE(log.find("(NULL != szValue)"), std::string::npos) << log;
 }
 
@@ -212,8 +213,7 @@ TEST(FileSectionWrite, Cases) {
          },
          1, "[a]\nx = 1\n[b]\n[a]\nx = 1\n"},
         {"remove", "top\n[a]\ny=2\n#note\n[b]\nz=3\n",
-         [](const char *f) { return VLIBCFileRemoveSection(f, "a"); }, 1,
-         "top\n#note\n[b]\nz=3\n"},
+         [](const char *f) { return VLIBCFileRemoveSection(f, "a"); }, 1, "top\n#note\n[b]\nz=3\n"},
         // As for the readers, a line beginning with '[' ends the body: the
         // lines after it are no part of the section and stay.
         {"remove: a line beginning with '[' ends the body", "[a]\ny=2\n[x\nw=1\n",
@@ -264,7 +264,8 @@ TEST(FileSectionWrite, SetValueRewritesTheSectionInBucketOrder) {
     EXPECT_EQ(read_file(path), "[z]\nk=0\n[a]\n" + want.lines() + "#c\n[b]\n");
     // An empty section is not written.
     write_file(path, "[a]\n[b]\n");
-    struct stat before {}, after {};
+    struct stat before {
+    }, after{};
     stat(path.c_str(), &before);
     EXPECT_EQ(VLIBCFileSetSectionValue(path.c_str(), "a", "k", "2", "%s=%s\n"), -1);
     stat(path.c_str(), &after);
@@ -280,7 +281,8 @@ TEST(FileSectionWrite, Failures) {
     std::string path = dir.file("s.conf");
     const std::string body = "[a]\ny=2\n[b]\n";
     write_file(path, body);
-    struct stat before {}, after {};
+    struct stat before {
+    }, after{};
     stat(path.c_str(), &before);
     Hash h(Pairs{{"x", "1"}});
 
