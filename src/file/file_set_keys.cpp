@@ -20,7 +20,9 @@ constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_WRITE_FAILED, false};
 class SetKeysCopier final : public vlibc::ReplaceCopier {
   public:
     SetKeysCopier(SzHash *set, SzHash *remove, const char *format)
-        : set_(set), remove_(remove), format_(format) {}
+        : set_(set), remove_(remove), format_(format),
+          format_last_(*format ? static_cast<unsigned char>(format[std::strlen(format) - 1]) : -1) {
+    }
     ~SetKeysCopier() { std::free(key_); }
 
     // Each line's key is looked up in the hashes: one or two lookups a line,
@@ -31,10 +33,8 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
         // and quotes around the whole line are dropped first.
         std::string_view t = vlibc::str::trim_unquote(text);
         std::optional<vlibc::file::KeyPiece> kp;
-        if (vlibc::file::is_comment(t) || !(kp = vlibc::file::key_piece(t))) {
-            out.put(line, len);
-            return kGoOn;
-        }
+        if (vlibc::file::is_comment(t) || !(kp = vlibc::file::key_piece(t)))
+            return keep(line, len, out);
         const char *key = c_key(vlibc::str::trim_unquote(kp->piece));
         if (!key)
             return fail(line);
@@ -46,19 +46,19 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
         }
         if (const char *value = VLIBCSzHashGetValue(set_, key)) {
             out.print(format_, key, value);
+            last_ = format_last_;
             if (!VLIBCSzHashRemoveKey(set_, key))
                 return fail_remove(line, key);
             ++count_;
             return kGoOn;
         }
-        out.put(line, len);
-        return kGoOn;
+        return keep(line, len, out);
     }
 
-    // The keys no line consumed are appended in bucket order.  A last line
-    // without its LF gets one first, or the first new key would be glued
-    // onto it.
-    Verdict finish(int last_byte, vlibc::ReplaceOutput &out) override {
+    // The keys no line consumed are appended in bucket order.  A copy that
+    // ends in a line without its LF gets one first, or the first new key
+    // would be glued onto that line.
+    Verdict finish(int, vlibc::ReplaceOutput &out) override {
         if (VLIBCSzHashGetLength(set_) <= 0)
             return kGoOn;
         SzList *keys = VLIBCSzListAlloc(1024);
@@ -73,7 +73,7 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
             failed_ = true;
             return kAbandon;
         }
-        bool lead = last_byte >= 0 && last_byte != '\n';
+        bool lead = last_ >= 0 && last_ != '\n';
         for (int i = 0; i < keys->nItem; ++i) {
             const char *key = keys->pszItem[i];
             if (!*key)
@@ -92,6 +92,12 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
     bool failed() const { return failed_; }
 
   private:
+    Verdict keep(const char *line, std::size_t len, vlibc::ReplaceOutput &out) {
+        out.put(line, len);
+        last_ = static_cast<unsigned char>(line[len - 1]);
+        return kGoOn;
+    }
+
     // The key as a C string, in a buffer kept from line to line.
     const char *c_key(std::string_view k) {
         if (k.size() + 1 > key_cap_) {
@@ -125,6 +131,8 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
     const char *format_;
     char *key_ = nullptr;
     std::size_t key_cap_ = 0;
+    int format_last_;
+    int last_ = -1; // the last byte of the copy so far, -1 while it is empty
     int count_ = 0;
     bool failed_ = false;
 };
