@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <map>
 #include <regex>
@@ -118,8 +119,10 @@ struct Point {
     int code;
 };
 
-// The calls of one rewrite of target, each with the code its failure gives.
-std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::string &target) {
+// The calls of one rewrite of target, each with the code its failure gives
+// (read_code for a read of the target).
+std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::string &target,
+                                  int read_code = ERR_WRITE_FAILED) {
     std::vector<Point> points;
     long target_fd = -1, temp_fd = -1;
     int writes = 0;
@@ -133,7 +136,7 @@ std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::str
             points.push_back({"create", c, ERR_OPEN_FAILED});
         } else if (c.name == "read" && target_fd >= 0 && fd_is(c, target_fd) && temp_fd >= 0 &&
                    points.size() == 1)
-            points.push_back({"read", c, ERR_WRITE_FAILED});
+            points.push_back({"read", c, read_code});
         else if (c.name == "write" && temp_fd >= 0 && fd_is(c, temp_fd))
             points.push_back({"write" + std::to_string(++writes), c, ERR_WRITE_FAILED});
         else if ((c.name == "fsync" || c.name == "fchown" || c.name == "fchmod" ||
@@ -154,6 +157,65 @@ std::string code_text(int code) {
     return buf;
 }
 
+// One writer's injected-failure table: the command is traced once to find
+// the calls of its rewrite of target (which must be those named), then run
+// once per call with that call failing (EIO, ENOSPC, EPERM) or killing it.
+// Each time the target must be as reset() left it, with owner, group and
+// mode, and only the copy the writer's rule keeps may be left.
+struct FailureTable {
+    std::string command;
+    std::function<void()> reset;
+    std::vector<std::string> names;
+    int read_code = ERR_WRITE_FAILED;
+    bool keeps_copy_after_commit = false; // a failed close or rename leaves the copy
+};
+
+void run_failure_table(const FailureTable &t, const TempDir &dir, const std::string &target) {
+    const std::string leaf = target.substr(target.rfind('/') + 1);
+    t.reset();
+    std::vector<Point> points =
+        rewrite_points(trace(t.command, dir.file("../trace.log")), target, t.read_code);
+    std::vector<std::string> names;
+    for (const Point &p : points)
+        names.push_back(p.what);
+    ASSERT_EQ(names, t.names) << t.command;
+
+    for (const Point &p : points) {
+        for (const char *err : {"EIO", "ENOSPC", "EPERM", "kill"}) {
+            t.reset();
+            Snapshot before = snap(target);
+            std::string inject = p.call.name + ":" +
+                                 (std::strcmp(err, "kill") ? std::string("error=") + err
+                                                           : "error=EIO:signal=SIGKILL") +
+                                 ":when=" + std::to_string(p.call.nth);
+            std::string out;
+            int status = run_shell("strace -qq -o /dev/null -e trace=" + p.call.name +
+                                       " -e inject=" + inject + " " + t.command + " 2>&1",
+                                   &out);
+            std::string what = t.command + ": " + p.what + " " + err;
+            expect_same(before, snap(target), what);
+            std::vector<std::string> left = entries(dir.path());
+            if (std::strcmp(err, "kill")) {
+                const bool committing = p.what == "close" || p.what == "rename";
+                EXPECT_EQ(status, 2) << what;
+                EXPECT_EQ(out, "vexocore: " + target + ": " + code_text(p.code) + "\n") << what;
+                EXPECT_EQ(left.size(), committing && t.keeps_copy_after_commit ? 2u : 1u)
+                    << what << ": temporary files";
+            } else {
+                EXPECT_EQ(status, 128 + SIGKILL) << what;
+                // Killed before the temporary file exists, nothing is left;
+                // afterwards the orphan is all there is.
+                EXPECT_EQ(left.size(), p.what == "create" ? 1u : 2u) << what;
+            }
+            for (const std::string &n : left)
+                if (n != leaf)
+                    unlink(dir.file(n).c_str());
+        }
+    }
+}
+
+const std::string kEnv = "env ASAN_OPTIONS=detect_leaks=0 ";
+
 // The writer is the command-line tool, run under strace so that any one of
 // its system calls can fail or be the point where it is killed.
 TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
@@ -167,46 +229,51 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
         ASSERT_EQ(chown(target.c_str(), 1234, 2345), 0);
         ASSERT_EQ(chmod(target.c_str(), 02640), 0);
     };
-    std::string env = "env ASAN_OPTIONS=detect_leaks=0 ";
-    std::string set = std::string(VEXO_CLI) + " set " + shell_quote(target) + " key7 new";
-    reset();
-    std::vector<Point> points = rewrite_points(trace(env + set, dir.file("../trace.log")), target);
-    std::vector<std::string> names;
-    for (const Point &p : points)
-        names.push_back(p.what);
-    ASSERT_EQ(names, (std::vector<std::string>{"create", "read", "write1", "write2", "fsync",
-                                               "fchown", "fchmod", "close", "rename"}));
+    run_failure_table(
+        {kEnv + VEXO_CLI + " set " + shell_quote(target) + " key7 new",
+         reset,
+         {"create", "read", "write1", "write2", "fsync", "fchown", "fchmod", "close", "rename"}},
+        dir, target);
+}
 
-    for (const Point &p : points) {
-        for (const char *err : {"EIO", "ENOSPC", "EPERM", "kill"}) {
-            reset();
-            Snapshot before = snap(target);
-            std::string inject = p.call.name + ":" +
-                                 (std::strcmp(err, "kill") ? std::string("error=") + err
-                                                           : "error=EIO:signal=SIGKILL") +
-                                 ":when=" + std::to_string(p.call.nth);
-            std::string out;
-            int status = run_shell("strace -qq -o /dev/null -e trace=" + p.call.name +
-                                       " -e inject=" + inject + " " + env + set + " 2>&1",
-                                   &out);
-            std::string what = p.what + " " + err;
-            expect_same(before, snap(target), what);
-            std::vector<std::string> left = entries(dir.path());
-            if (std::strcmp(err, "kill")) {
-                EXPECT_EQ(status, 2) << what;
-                EXPECT_EQ(out, "vexocore: " + target + ": " + code_text(p.code) + "\n") << what;
-                EXPECT_EQ(left.size(), 1u) << what << ": temporary file left";
-            } else {
-                EXPECT_EQ(status, 128 + SIGKILL) << what;
-                // Killed before the temporary file exists, nothing is left;
-                // afterwards the orphan is all there is.
-                EXPECT_EQ(left.size(), p.what == "create" ? 1u : 2u) << what;
-            }
-            for (const std::string &n : left)
-                if (n != "f.conf")
-                    unlink(dir.file(n).c_str());
-        }
+// The bulk and section writers keep the copy after a failed close or rename;
+// the whole-content writer removes it.
+TEST_F(KvWriteReliability, InjectedFailuresOfTheBulkAndSectionWriters) {
+    TempDir dir;
+    std::string target = dir.file("f.conf"), q = shell_quote(target);
+    std::string kv, sections;
+    for (int i = 0; kv.size() < 100 * 1024; ++i)
+        kv += "key" + std::to_string(i) + "=\"" + std::string(40, 'a' + i % 26) + "\"\n";
+    for (int s = 0; sections.size() < 100 * 1024; ++s) {
+        sections += "[s" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 8; ++k)
+            sections += "k" + std::to_string(k) + " = " + std::string(30, 'a' + s % 26) + "\n";
     }
+    auto reset_with = [&](const std::string &content) {
+        return [&, content] {
+            write_file(target, content);
+            ASSERT_EQ(chown(target.c_str(), 1234, 2345), 0);
+            ASSERT_EQ(chmod(target.c_str(), 02640), 0);
+        };
+    };
+    const std::vector<std::string> reading = {"create", "read",   "write1", "write2", "fsync",
+                                              "fchown", "fchmod", "close",  "rename"};
+    const std::string cli = kEnv + VEXO_CLI;
+    run_failure_table({cli + " set-keys " + q + " key7=new key9=x --rm key3 fresh=1",
+                       reset_with(kv), reading, ERR_WRITE_FAILED, true},
+                      dir, target);
+    run_failure_table({cli + " section set " + q + " s5 k2=new", reset_with(sections), reading,
+                       ERR_READ_FAILED, true},
+                      dir, target);
+    run_failure_table(
+        {cli + " section rm " + q + " s5", reset_with(sections), reading, ERR_READ_FAILED, true},
+        dir, target);
+    run_failure_table({kEnv + SET_PAIR_DRIVER + " " + q + " a=1 b=2",
+                       reset_with(kv),
+                       {"create", "write1", "fsync", "fchown", "fchmod", "close", "rename"},
+                       ERR_WRITE_FAILED,
+                       false},
+                      dir, target);
 }
 
 // The other writers leave the temporary file after a failed close or rename.
