@@ -15,9 +15,6 @@ int VLIBCFileAddSection(const char *szFile, const char *szSection, SzHash *pHash
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    // A refused format must leave the file as it was, the LF below included.
-    if (!vlibc::file::pair_format_usable(szFormat))
-        return -1;
     vlibc::UniqueFd fd(vlibc::file::open_in_place(szFile, O_RDWR | O_CREAT | O_APPEND, 0666));
     if (!fd) {
         VLIBC_ERR(ERR_OPEN_FAILED);
@@ -37,6 +34,9 @@ int VLIBCFileAddSection(const char *szFile, const char *szSection, SzHash *pHash
         if (reader.failed())
             return -1;
     }
+    // A refused format must leave the file as it was, the LF below included.
+    if (!vlibc::file::pair_format_usable(szFormat))
+        return -1;
     vlibc::UniqueFile fp(::fdopen(fd.get(), "a"));
     if (!fp) {
         VLIBC_ERR(ERR_OPEN_FAILED);

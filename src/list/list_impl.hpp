@@ -141,7 +141,24 @@ class Result {
 
     bool fresh() const noexcept { return fresh_; }
     SzList *get() const noexcept { return *handle_; }
-    bool push(const char *s) noexcept { return VLIBCSzListPush(handle_, s) >= 0; }
+    // VLIBCSzListPush, with the common case (an unsorted R with the room)
+    // done here: the merges push every item of their result.
+    bool push(const char *s) noexcept {
+        SzList *l = *handle_;
+        if (l->fMode == 0) {
+            const std::size_t len = std::strlen(s);
+            const int extra = extra_for(l, len);
+            const std::size_t need = len + 1 + static_cast<std::size_t>(extra + kSlot);
+            if (need <= static_cast<std::size_t>(l->nFree)) {
+                l->EndofFree -= len + 1 + static_cast<std::size_t>(extra);
+                std::memcpy(l->EndofFree, s, len + 1);
+                slots(l)[l->nItem++] = l->EndofFree;
+                l->nFree -= static_cast<int>(need);
+                return true;
+            }
+        }
+        return VLIBCSzListPush(handle_, s) >= 0;
+    }
     // Hands R to the caller.
     SzList *release() noexcept {
         SzList *r = *handle_;
