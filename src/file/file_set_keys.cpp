@@ -5,6 +5,7 @@
 #include <vexocore/hash.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -14,17 +15,100 @@ namespace {
 
 constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_WRITE_FAILED, false};
 
+// The keys of the two hashes, found by a line's key without copying it.
+// SzHash sums 4-byte groups, so many keys of one pattern ("setting_1",
+// "setting_2", ...) share a bucket run, and each lookup of a line's key
+// would probe far; this index hashes every byte.  Its entries point at the
+// hashes' own key strings, which stay in place while keys are only removed.
+class KeyIndex {
+  public:
+    struct Entry {
+        std::uint64_t sum;
+        const char *key; // null: a free slot
+        std::size_t len;
+        bool set, remove; // held (and not yet consumed) by that hash
+    };
+
+    ~KeyIndex() { std::free(slots_); }
+
+    // False on ERR_OUT_OF_MEMORY.
+    bool build(const SzHash *set, const SzHash *remove) {
+        const int n = set->nPair + (remove ? remove->nPair : 0);
+        std::size_t cap = 16;
+        while (cap < 2 * static_cast<std::size_t>(n))
+            cap *= 2;
+        slots_ = static_cast<Entry *>(std::calloc(cap, sizeof(Entry)));
+        if (!slots_) {
+            VLIBC_ERR(ERR_OUT_OF_MEMORY);
+            return false;
+        }
+        mask_ = cap - 1;
+        add(set, &Entry::set);
+        if (remove)
+            add(remove, &Entry::remove);
+        return true;
+    }
+
+    Entry *find(std::string_view key) const {
+        const std::uint64_t sum = hash(key);
+        for (std::size_t i = sum & mask_;; i = (i + 1) & mask_) {
+            Entry &e = slots_[i];
+            if (!e.key)
+                return nullptr;
+            if (e.sum == sum && e.len == key.size() && std::memcmp(e.key, key.data(), e.len) == 0)
+                return &e;
+        }
+    }
+
+  private:
+    // Eight bytes at a time, each group mixed in with a multiply.
+    static std::uint64_t hash(std::string_view s) {
+        const char *p = s.data();
+        std::size_t n = s.size();
+        std::uint64_t h = n * 0x9E3779B97F4A7C15ull, v;
+        for (; n >= 8; p += 8, n -= 8) {
+            std::memcpy(&v, p, 8);
+            h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        v = 0;
+        std::memcpy(&v, p, n);
+        h = (h ^ v) * 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 29);
+    }
+
+    void add(const SzHash *h, bool Entry::*flag) {
+        for (int b = 0; b < h->nBucket; ++b) {
+            const char *key = h->rgBucket[b].pszKey;
+            if (!key)
+                continue;
+            const std::string_view k(key);
+            Entry *e = find(k);
+            if (!e) {
+                const std::uint64_t sum = hash(k);
+                std::size_t i = sum & mask_;
+                while (slots_[i].key)
+                    i = (i + 1) & mask_;
+                e = &slots_[i];
+                *e = Entry{sum, key, k.size(), false, false};
+            }
+            e->*flag = true;
+        }
+    }
+
+    Entry *slots_ = nullptr;
+    std::size_t mask_ = 0;
+};
+
 // The caller's line format reaches printf: it cannot be a literal here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 class SetKeysCopier final : public vlibc::ReplaceCopier {
   public:
-    SetKeysCopier(SzHash *set, SzHash *remove, const char *format)
-        : set_(set), remove_(remove), format_(format),
+    SetKeysCopier(SzHash *set, SzHash *remove, const KeyIndex &index, const char *format)
+        : set_(set), remove_(remove), index_(index), format_(format),
           format_last_(*format ? static_cast<unsigned char>(format[std::strlen(format) - 1]) : -1) {
     }
-    ~SetKeysCopier() { std::free(key_); }
-
     // Each line's key is looked up in the hashes: one or two lookups a line,
     // whatever the number of keys.
     Verdict line(char *line, std::size_t len, std::string_view text,
@@ -35,24 +119,25 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
         std::optional<vlibc::file::KeyPiece> kp;
         if (vlibc::file::is_comment(t) || !(kp = vlibc::file::key_piece(t)))
             return keep(line, len, out);
-        const char *key = c_key(vlibc::str::trim_unquote(kp->piece));
-        if (!key)
-            return fail(line);
-        if (remove_ && VLIBCGetLookDict(remove_, key) >= 0) {
+        KeyIndex::Entry *e = index_.find(vlibc::str::trim_unquote(kp->piece));
+        if (!e || !(e->set || e->remove))
+            return keep(line, len, out);
+        // The hashes' own copy of the key: a C string that stays in place.
+        const char *key = e->key;
+        if (e->remove) {
+            e->remove = false;
             if (!VLIBCSzHashRemoveKey(remove_, key))
                 return fail_remove(line, key);
             ++count_;
             return kGoOn;
         }
-        if (const char *value = VLIBCSzHashGetValue(set_, key)) {
-            out.print(format_, key, value);
-            last_ = format_last_;
-            if (!VLIBCSzHashRemoveKey(set_, key))
-                return fail_remove(line, key);
-            ++count_;
-            return kGoOn;
-        }
-        return keep(line, len, out);
+        e->set = false;
+        out.print(format_, key, VLIBCSzHashGetValue(set_, key));
+        last_ = format_last_;
+        if (!VLIBCSzHashRemoveKey(set_, key))
+            return fail_remove(line, key);
+        ++count_;
+        return kGoOn;
     }
 
     // The keys no line consumed are appended in bucket order.  A copy that
@@ -98,22 +183,6 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
         return kGoOn;
     }
 
-    // The key as a C string, in a buffer kept from line to line.
-    const char *c_key(std::string_view k) {
-        if (k.size() + 1 > key_cap_) {
-            char *n = static_cast<char *>(std::realloc(key_, k.size() + 64));
-            if (!n) {
-                VLIBC_ERR(ERR_OUT_OF_MEMORY);
-                return nullptr;
-            }
-            key_ = n;
-            key_cap_ = k.size() + 64;
-        }
-        std::memcpy(key_, k.data(), k.size());
-        key_[k.size()] = '\0';
-        return key_;
-    }
-
     Verdict fail_remove(const char *line, const char *key) {
         syslog(LOG_ERR, "%s:%d VLIBCSzHashRemoveKey() szKey=%s", VLIBC_SOURCE, __LINE__, key);
         return fail(line);
@@ -128,9 +197,8 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
 
     SzHash *set_;
     SzHash *remove_;
+    const KeyIndex &index_;
     const char *format_;
-    char *key_ = nullptr;
-    std::size_t key_cap_ = 0;
     int format_last_;
     int last_ = -1; // the last byte of the copy so far, -1 while it is empty
     int count_ = 0;
@@ -145,7 +213,10 @@ int VLIBCFileSetKeys(const char *szFile, SzHash *pSet, SzHash *pRemove, const ch
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    SetKeysCopier copier(pSet, pRemove, szFormat ? szFormat : "%s=%s\n");
+    KeyIndex index;
+    if (!index.build(pSet, pRemove))
+        return -1;
+    SetKeysCopier copier(pSet, pRemove, index, szFormat ? szFormat : "%s=%s\n");
     vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC));
     vlibc::ReplaceResult r;
     if (target) {
