@@ -39,8 +39,7 @@ const std::string &file_path() {
 
 void store(const uint8_t *data, size_t size) {
     int fd = std::atoi(file_path().c_str() + std::strlen("/proc/self/fd/"));
-    if (ftruncate(fd, 0) != 0 ||
-        (size && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
+    if (ftruncate(fd, 0) != 0 || (size && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
         std::abort();
 }
 
