@@ -42,6 +42,16 @@ std::vector<std::string> key_order(const char *file) {
     return keys;
 }
 
+// The containers of a run, freed on every way out.
+struct Owned {
+    SzHash *pairs = VLIBCSzHashAlloc(0);
+    SzList *want = VLIBCSzListAlloc(0);
+    ~Owned() {
+        VLIBCSzHashFree(pairs);
+        VLIBCSzListFree(want);
+    }
+};
+
 int main_get_keys(int argc, char **argv) {
     const char *pos[1] = {};
     std::vector<const char *> wanted;
@@ -59,19 +69,18 @@ int main_get_keys(int argc, char **argv) {
         });
     if (status >= 0)
         return status;
-    SzHash *pairs = VLIBCSzHashAlloc(0);
-    SzList *want = VLIBCSzListAlloc(0);
-    if (!pairs || !want)
+    Owned o;
+    if (!o.pairs || !o.want)
         return vexocli::fail(pos[0]);
     for (const char *k : wanted)
-        VLIBCSzListPush(&want, k);
-    int r = VLIBCFileGetKeys(pos[0], wanted.empty() ? nullptr : want, &pairs, "=");
+        VLIBCSzListPush(&o.want, k);
+    int r = VLIBCFileGetKeys(pos[0], wanted.empty() ? nullptr : o.want, &o.pairs, "=");
     if (r < 0)
         return vexocli::fail(pos[0]);
     std::string out;
     std::set<std::string> printed;
     for (const std::string &key : key_order(pos[0])) {
-        if (const char *value = VLIBCSzHashRemoveKey(pairs, key.c_str())) {
+        if (const char *value = VLIBCSzHashRemoveKey(o.pairs, key.c_str())) {
             out += key + "=" + value + "\n";
             printed.insert(key);
         }
@@ -82,8 +91,6 @@ int main_get_keys(int argc, char **argv) {
             std::fprintf(stderr, "vexocore: %s: no key '%s'\n", pos[0], k);
             status = vexocli::kExitNo;
         }
-    VLIBCSzHashFree(pairs);
-    VLIBCSzListFree(want);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         return vexocli::usage_error("get-keys: cannot write to standard output");
     return status;

@@ -15,6 +15,16 @@ namespace {
 const char kUsage[] = "usage: vexocore set-keys FILE KEY=VALUE... [--rm KEY...] [--quoted] "
                       "[--lock NAME]... [--timeout S]";
 
+// The two hashes of a run, freed on every way out.
+struct Hashes {
+    SzHash *set = VLIBCSzHashAlloc(0);
+    SzHash *remove = VLIBCSzHashAlloc(0);
+    ~Hashes() {
+        VLIBCSzHashFree(set);
+        VLIBCSzHashFree(remove);
+    }
+};
+
 int main_set_keys(int argc, char **argv) {
     const char *pos[1] = {};
     std::vector<const char *> sets, removes;
@@ -50,24 +60,22 @@ int main_set_keys(int argc, char **argv) {
         return status;
     if (sets.empty() && removes.empty())
         return vexocli::usage_error(kUsage);
-    SzHash *set = VLIBCSzHashAlloc(0), *remove = VLIBCSzHashAlloc(0);
-    if (!set || !remove)
+    Hashes h;
+    if (!h.set || !h.remove)
         return vexocli::fail(pos[0]);
     for (const char *arg : sets) {
         std::string key(arg, std::strchr(arg, '='));
-        if (VLIBCSzHashSetValue(&set, key.c_str(), std::strchr(arg, '=') + 1) < 0)
+        if (VLIBCSzHashSetValue(&h.set, key.c_str(), std::strchr(arg, '=') + 1) < 0)
             return vexocli::fail(pos[0]);
     }
     for (const char *key : removes)
-        if (VLIBCSzHashSetValue(&remove, key, "") < 0)
+        if (VLIBCSzHashSetValue(&h.remove, key, "") < 0)
             return vexocli::fail(pos[0]);
     if (!locks.take())
         return vexocli::kExitFailed;
-    int r = VLIBCFileSetKeys(pos[0], set, remove, format);
+    int r = VLIBCFileSetKeys(pos[0], h.set, h.remove, format);
     status = r >= 0 ? vexocli::kExitOk : vexocli::fail(pos[0]);
     locks.release();
-    VLIBCSzHashFree(set);
-    VLIBCSzHashFree(remove);
     return status;
 }
 
