@@ -61,7 +61,9 @@ sep_pair(std::string_view line) {
 // the line, which may be the next line's first, is put back at the end.
 class TerminatedLine {
   public:
-    TerminatedLine(char *data, std::size_t size) : end_(data + size), saved_(*end_) { *end_ = '\0'; }
+    TerminatedLine(char *data, std::size_t size) : end_(data + size), saved_(*end_) {
+        *end_ = '\0';
+    }
     ~TerminatedLine() { *end_ = saved_; }
     TerminatedLine(const TerminatedLine &) = delete;
     TerminatedLine &operator=(const TerminatedLine &) = delete;
