@@ -48,10 +48,12 @@ int VLIBCFileAddSection(const char *szFile, const char *szSection, SzHash *pHash
         return -1;
     }
     const int r = VLIBCFileHash2File(fp.get(), szSection, pHash, szFormat);
-    std::fflush(fp.get());
+    // What stdio still buffers is written by the flush: a failure there is a
+    // section not written, not a success.
+    bool written = std::fflush(fp.get()) == 0;
     ::fsync(::fileno(fp.get()));
-    const bool closed = std::fclose(fp.release()) == 0;
-    if (r == 0 && !closed) {
+    written = std::fclose(fp.release()) == 0 && written;
+    if (r == 0 && !written) {
         VLIBC_ERR(ERR_WRITE_FAILED);
         return -1;
     }

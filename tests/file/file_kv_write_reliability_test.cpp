@@ -3,6 +3,7 @@
 // Run in the sandbox: they mount, change owners and switch users.
 #include <vexocore/error.h>
 #include <vexocore/file.h>
+#include <vexocore/hash.h>
 
 #include "support/test_support.hpp"
 
@@ -363,6 +364,54 @@ TEST_F(KvWriteReliability, RealFullFileSystem) {
     EXPECT_EQ(entries(mnt).size(), 2u);
     unlink((mnt + "/filler").c_str());
     EXPECT_EQ(VLIBCFileSetKeyValue(target.c_str(), "b", "3", nullptr), 1);
+    EXPECT_EQ(umount(mnt.c_str()), 0);
+}
+
+// The bulk and section writers on a full file system: the rewriting ones
+// leave the file as it was; the appending one reports the section it could
+// not write.
+TEST_F(KvWriteReliability, BulkAndSectionWritersOnAFullFileSystem) {
+    TempDir dir;
+    std::string mnt = dir.file("tiny");
+    ASSERT_EQ(mkdir(mnt.c_str(), 0755), 0);
+    ASSERT_EQ(mount("tiny", mnt.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+    std::string target = mnt + "/s.conf";
+    const std::string body = "[a]\nk=1\n" + std::string(20000, '#') + "\n";
+    write_file(target, body);
+    int fd = open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    char block[4096] = {};
+    while (write(fd, block, sizeof block) > 0) {
+    }
+    close(fd);
+    Snapshot before = snap(target);
+    // SetKeys takes the keys it sets out of its hash: each writer gets a
+    // hash of its own.
+    auto pairs = [] {
+        SzHash *h = VLIBCSzHashAlloc(0);
+        VLIBCSzHashSetValue(&h, "k", std::string(1000, 'v').c_str()); // held in the stream buffer
+        return h;
+    };
+    const struct {
+        const char *what;
+        int (*write)(const char *, SzHash *);
+    } writers[] = {
+        {"set keys",
+         [](const char *f, SzHash *h) { return VLIBCFileSetKeys(f, h, nullptr, nullptr); }},
+        {"set section",
+         [](const char *f, SzHash *h) { return VLIBCFileSetSection(f, "a", nullptr, h, nullptr); }},
+        {"set pairs", [](const char *f, SzHash *h) { return VLIBCFileSetPair(f, h, nullptr); }},
+        {"add section",
+         [](const char *f, SzHash *h) { return VLIBCFileAddSection(f, "b", h, nullptr); }},
+    };
+    for (const auto &w : writers) {
+        SzHash *h = pairs();
+        EXPECT_EQ(w.write(target.c_str(), h), -1) << w.what;
+        EXPECT_EQ(VLIBCErrGet(), ERR_WRITE_FAILED) << w.what;
+        VLIBCSzHashFree(h);
+        if (std::strcmp(w.what, "add section"))
+            expect_same(before, snap(target), w.what);
+    }
+    EXPECT_EQ(entries(mnt).size(), 2u); // no copy left
     EXPECT_EQ(umount(mnt.c_str()), 0);
 }
 
