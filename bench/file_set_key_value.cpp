@@ -1,6 +1,8 @@
 // VLIBCFileSetKeyValue on a 500-line settings file, against its floor: the
-// same bytes written through mkstemp + write + fsync + rename, on the disk
-// file system (VEXO_BENCH_DIR, default /var/tmp) and on tmpfs (/dev/shm).
+// same bytes written through mkstemp + write + fsync + rename + fsync of the
+// directory (what a rewrite that survives a power loss needs at least), on
+// the disk file system (VEXO_BENCH_DIR, default /var/tmp) and on tmpfs
+// (/dev/shm).
 #include "ratio_report.hpp"
 
 #include <vexocore/file.h>
@@ -76,17 +78,26 @@ void set_key_value(benchmark::State &state, const char *base) {
     remove_place(p);
 }
 
+// The floor's rewrite: a new copy, synced, renamed over the file, and the
+// directory synced (its descriptor opened once, outside the timing).
+bool floor_rewrite(const Place &p, int dirfd, const std::string &text) {
+    char name[4096];
+    std::snprintf(name, sizeof name, "%s.XXXXXX", p.file.c_str());
+    int fd = mkstemp(name);
+    return fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+           fsync(fd) == 0 && close(fd) == 0 && rename(name, p.file.c_str()) == 0 &&
+           fsync(dirfd) == 0;
+}
+
 void floor_replace(benchmark::State &state, const char *base) {
     Place p = make_place(base);
     std::string text = settings_text("5001");
-    char name[4096];
+    int dirfd = open(p.dir.c_str(), O_RDONLY | O_DIRECTORY);
     for (auto _ : state) {
-        std::snprintf(name, sizeof name, "%s.XXXXXX", p.file.c_str());
-        int fd = mkstemp(name);
-        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
-            fsync(fd) != 0 || close(fd) != 0 || rename(name, p.file.c_str()) != 0)
+        if (!floor_rewrite(p, dirfd, text))
             state.SkipWithError("floor failed");
     }
+    close(dirfd);
     remove_place(p);
 }
 
@@ -96,7 +107,7 @@ void paired(benchmark::State &state, const char *base) {
     Place p = make_place(base), f = make_place(base);
     std::string text = settings_text("5001");
     const char *values[] = {"5001", "5002"};
-    char name[4096];
+    int dirfd = open(f.dir.c_str(), O_RDONLY | O_DIRECTORY);
     double ours = 0, floor = 0;
     int i = 0;
     for (auto _ : state) {
@@ -105,10 +116,7 @@ void paired(benchmark::State &state, const char *base) {
                                  "%s=\"%s\"\n") != 1)
             state.SkipWithError("VLIBCFileSetKeyValue failed");
         auto t1 = std::chrono::steady_clock::now();
-        std::snprintf(name, sizeof name, "%s.XXXXXX", f.file.c_str());
-        int fd = mkstemp(name);
-        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
-            fsync(fd) != 0 || close(fd) != 0 || rename(name, f.file.c_str()) != 0)
+        if (!floor_rewrite(f, dirfd, text))
             state.SkipWithError("floor failed");
         auto t2 = std::chrono::steady_clock::now();
         ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
@@ -117,6 +125,7 @@ void paired(benchmark::State &state, const char *base) {
     state.counters["set_us"] = ours / static_cast<double>(state.iterations());
     state.counters["floor_us"] = floor / static_cast<double>(state.iterations());
     state.counters["ratio"] = floor > 0 ? ours / floor : 0;
+    close(dirfd);
     remove_place(p);
     remove_place(f);
 }

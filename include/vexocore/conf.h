@@ -134,7 +134,8 @@ VLIBC_API int VLIBCINFORemoveKey(const char *key);
 /*
  * Publishes key's value from the settings file as the file "/tmp/KEY" (no
  * newline), written through "/tmp/KEY.tmp", which is removed and then created
- * exclusively, so that no link planted there is followed.  Returns 0, or -1:
+ * exclusively, so that no link planted there is followed; the file is made
+ * mode 0644 whatever the umask, as the reader requires.  Returns 0, or -1:
  * ERR_BAD_PARAMETERS for a null key, a key holding '/', "." or ".."; the
  * reader's code when the key has no value or its value is 64 bytes or more;
  * logged failures to create, write or rename the file (no code of its own).
@@ -145,7 +146,10 @@ VLIBC_API int VLIBCInfoCopyKeyValToTmp(const char *key);
  * bytes, up to and including a newline); an empty file leaves the buffer as
  * it was.  Returns 0, or -1: ERR_BAD_PARAMETERS for a null key or buffer, a
  * size below 1, a key holding '/', "." or ".."; no code when the file cannot
- * be opened or is a symbolic link (which is not followed).
+ * be opened or cannot be trusted: anybody may plant a file in /tmp, so only a
+ * regular file owned by root or the caller, not writable by group or others
+ * and with one link is read (a link, a FIFO, another user's file read as a
+ * missing file, and a FIFO never blocks).
  */
 VLIBC_API int VLIBCInfoGetKeyValFromTmp(const char *key, char *buffer, int size);
 

@@ -112,22 +112,22 @@ VLIBC_BEGIN_DECLS
     X(ERR_VOLUME_SIZE_TOO_LARGE, 0x8200)                                                           \
     X(ERR_YP_BIND, 0x9000)
 
+/* The codes without a name in rgszErrMsg: X(name, code). */
+#define VLIBC_ERROR_UNNAMED(X)                                                                     \
+    X(ERR_READ_ONLY_FS, 0x8400)       /* closing a database on a read-only file system */          \
+    X(ERR_FORK_FAILED, 0x9700)        /* fork failed */                                            \
+    X(ERR_NOT_A_DIRECTORY, 0xA000)    /* a module entry that is not a directory */                 \
+    X(ERR_INTERRUPTED, 0xA700)        /* a database operation interrupted by a signal */           \
+    X(ERR_BDB_FORMAT, 0xB100)         /* a database file of the wrong format */                    \
+    X(ERR_BDB_GET_FAILED, 0xB200)     /* a record read failed */                                   \
+    X(ERR_BDB_PUT_FAILED, 0xB300)     /* a record write failed */                                  \
+    X(ERR_BDB_DEL_FAILED, 0xB400)     /* a record delete failed */                                 \
+    X(ERR_BDB_END_OF_RECORDS, 0xB500) /* a cursor walk found no further record */                  \
+    X(ERR_DUMP_TOO_LONG, 0xBF00)      /* a joined list does not fit the caller's buffer */         \
+    X(ERR_NOT_SUPPORTED, 0xD900)      /* the kernel lacks or refused an extended file call */
+
 #define VLIBC_ERROR_ENUM_(name, code) name = code,
-enum VLIBCErrorCode {
-    VLIBC_ERROR_NAMES(VLIBC_ERROR_ENUM_)
-    /* Codes without a name in rgszErrMsg. */
-    ERR_READ_ONLY_FS = 0x8400,       /* closing a database on a read-only file system */
-    ERR_FORK_FAILED = 0x9700,        /* fork failed */
-    ERR_NOT_A_DIRECTORY = 0xA000,    /* a module entry that is not a directory */
-    ERR_INTERRUPTED = 0xA700,        /* a database operation interrupted by a signal */
-    ERR_BDB_FORMAT = 0xB100,         /* a database file of the wrong format */
-    ERR_BDB_GET_FAILED = 0xB200,     /* a record read failed */
-    ERR_BDB_PUT_FAILED = 0xB300,     /* a record write failed */
-    ERR_BDB_DEL_FAILED = 0xB400,     /* a record delete failed */
-    ERR_BDB_END_OF_RECORDS = 0xB500, /* a cursor walk found no further record */
-    ERR_DUMP_TOO_LONG = 0xBF00,      /* a joined list does not fit the caller's buffer */
-    ERR_NOT_SUPPORTED = 0xD900,      /* the kernel lacks or refused an extended file call */
-};
+enum VLIBCErrorCode { VLIBC_ERROR_NAMES(VLIBC_ERROR_ENUM_) VLIBC_ERROR_UNNAMED(VLIBC_ERROR_ENUM_) };
 #undef VLIBC_ERROR_ENUM_
 
 /* The last error code set (0 at start). */
@@ -160,6 +160,21 @@ VLIBC_API const char *VLIBCErrorGetFile(void);
 /* Returns the line of the error state, or 0 when none was given. */
 VLIBC_API int VLIBCErrorGetLine(void);
 /*
+ * Returns the errno value that the failure recorded last by the library came
+ * with: the operating system's reason when a system call failed (ENOENT,
+ * EACCES, ENOSPC, ...).  It is 0 after VLIBCErrSet and VLIBCErrSetEx, and
+ * may be 0 or unrelated for a failure that no system call caused (a missing
+ * key, a bad argument).  Sets no code.
+ */
+VLIBC_API int VLIBCErrGetErrno(void);
+/*
+ * Returns the name of an error code ("ERR_LOCK_FAILED" for 0x0400), also for
+ * the codes without an entry in rgszErrMsg ("ERR_FORK_FAILED" for 0x9700),
+ * or null for a value that is no code of the library.  The string is static.
+ * Sets no code.
+ */
+VLIBC_API const char *VLIBCErrName(int code);
+/*
  * Writes the name of the current code and a newline to standard output (an
  * empty line for an index without a name).  Codes with low bits set, negative
  * codes and indexes beyond the table print nothing.
@@ -167,14 +182,18 @@ VLIBC_API int VLIBCErrorGetLine(void);
 VLIBC_API void VLIBCErrPrint(void);
 /*
  * Creates the log file at path, or empties it, and syncs it to disk.  A null
- * path or a file that cannot be opened does nothing and sets no code.
+ * path or a file that cannot be opened (or that the file writers' rules
+ * refuse, see VLIBCErrLogSet) does nothing and sets no code.
  */
 VLIBC_API void VLIBCErrLogInitial(const char *path);
 /*
  * Appends text, exactly as given, and a newline to the log file at path
- * (created when missing), then syncs it.  Returns 0, or -1 with
- * ERR_BAD_PARAMETERS (null path or text), ERR_OPEN_FAILED (cannot open) or
- * ERR_WRITE_FAILED (a write failed).
+ * (created when missing, 0666 less the umask), in one write, then syncs it.
+ * The log is opened as the file writers open their targets (see file.h):
+ * regular files only, no link followed in a world-writable directory.
+ * Returns 0, or -1 with ERR_BAD_PARAMETERS (null path or text),
+ * ERR_OPEN_FAILED (cannot open or create, or refused: a device, a FIFO, a
+ * planted link or file) or ERR_WRITE_FAILED (a write failed).
  */
 VLIBC_API int VLIBCErrLogSet(const char *path, const char *text);
 /* Returns volerr. */

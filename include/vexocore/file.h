@@ -87,6 +87,40 @@ VLIBC_API int VLIBCFileExist(const char *szPath);
  */
 
 /*
+ * The lock bits of the 28 lock files, in table order, to OR with a flock
+ * operation into a lock word: VLIBCFileLock(VLIBC_LOCK_VEXOINFO | LOCK_EX |
+ * LOCK_NB, 5) takes the settings-file lock as the settings accessors do.
+ */
+#define VLIBC_LOCK_VEXOINFO 0x800u           /* "/tmp/lock/lock_vexoinfo" */
+#define VLIBC_LOCK_PW 0x10u                  /* "/tmp/lock/lock_pw" */
+#define VLIBC_LOCK_GR 0x20u                  /* "/tmp/lock/lock_gr" */
+#define VLIBC_LOCK_RC 0x80u                  /* "/tmp/lock/lock_rc" */
+#define VLIBC_LOCK_HOST 0x100u               /* "/tmp/lock/lock_host" */
+#define VLIBC_LOCK_SMB 0x40u                 /* "/tmp/lock/lock_smb" */
+#define VLIBC_LOCK_EXPORTS 0x200u            /* "/tmp/lock/lock_exports" */
+#define VLIBC_LOCK_NW 0x400u                 /* "/tmp/lock/lock_nw" */
+#define VLIBC_LOCK_APPLE 0x1000u             /* "/tmp/lock/lock_apple" */
+#define VLIBC_LOCK_SNMP 0x2000u              /* "/tmp/lock/lock_snmp" */
+#define VLIBC_LOCK_WIN 0x4000u               /* "/tmp/lock/lock_win" */
+#define VLIBC_LOCK_TAPEBKP 0x8000u           /* "/tmp/lock/lock_tapebkp" */
+#define VLIBC_LOCK_CONNECT 0x10000u          /* "/tmp/lock/lock_connect" */
+#define VLIBC_LOCK_USBIDMAP 0x20000u         /* "/tmp/lock/lock_usbidmap" */
+#define VLIBC_LOCK_DUSERUID 0x40000u         /* "/tmp/lock/lock_duseruid" */
+#define VLIBC_LOCK_DUSERGID 0x80000u         /* "/tmp/lock/lock_dusergid" */
+#define VLIBC_LOCK_FSTAB 0x100000u           /* "/tmp/lock/lock_fstab" */
+#define VLIBC_LOCK_HOTSWAP 0x200000u         /* "/tmp/lock/lock_hotswap" */
+#define VLIBC_LOCK_SPACE 0x400000u           /* "/tmp/lock/lock_space" */
+#define VLIBC_LOCK_TTYS1 0x800000u           /* "/tmp/lock/lock_ttys1" */
+#define VLIBC_LOCK_SRVMGR 0x1000000u         /* "/tmp/lock/lock_srvmgr" */
+#define VLIBC_LOCK_VEXOMOUNT 0x2000000u      /* "/tmp/lock/lock_vexomount" */
+#define VLIBC_LOCK_LUNBKPTASK 0x4000000u     /* "/tmp/lock/lock_lunbkptask" */
+#define VLIBC_LOCK_LUNBKP_ENV 0x8000000u     /* "/tmp/lock/lock_lunbkp_env" */
+#define VLIBC_LOCK_PKG 0x10000000u           /* "/tmp/lock/lock_pkg" */
+#define VLIBC_LOCK_FTP_CURRLOG 0x20000000u   /* "/tmp/lock/lock_ftp_currlog" */
+#define VLIBC_LOCK_SSHD_REFERNCE 0x40000000u /* "/tmp/lock/lock_sshd_refernce" */
+#define VLIBC_LOCK_SFTP_CURRLOG 0x80000000u  /* "/tmp/lock/lock_sftp_currlog" */
+
+/*
  * One row of the lock table.  The table is one process-wide array that lives
  * as long as the process; it is changed without any thread lock.  A row is
  * Free (fp null, cRef 0) or Held (fp open and locked with iLockOp, cRef at
@@ -111,13 +145,20 @@ VLIBC_API extern LockEntry rgslckList[];
 
 /*
  * Takes every lock named in the lock word, in table order, with the word's
- * flock operation.  timeout is in seconds: 0 makes one attempt, n makes
- * 20 * n + 1 attempts 50 ms apart, -1 retries without limit.  A held lock is
- * only counted in.  Returns 0 when every asked lock is held, -1 on failure:
- * the directory check's code (see VLIBCILockCheckDir), or ERR_LOCK_FAILED
- * when the time is spent, when timeout is negative but not -1, or at once
- * when a lock held shared not blocking (5) is asked exclusive not blocking
- * (6).  After a failure the process holds exactly what it held before.
+ * flock operation: 1 (shared), 2 (exclusive), 5 or 6 (the same, not
+ * blocking).  timeout is in seconds: 0 makes one attempt, n makes 20 * n + 1
+ * attempts 50 ms apart, -1 retries without limit.  A held lock asked again
+ * is only counted in, unless it is held shared and asked exclusive: that is
+ * refused at once (a nested caller learns that it cannot have it).  A lock
+ * file found gone during the wait is made again.  Lock streams are opened
+ * close-on-exec: programs the caller starts (VLIBCExecv and VLIBCSystem
+ * included) do not inherit them.  Returns 0 when every asked lock is held
+ * (at once when the word names no lock), -1 on failure: ERR_BAD_PARAMETERS
+ * for another operation in a word that names locks (nothing held), the
+ * directory check's code (see VLIBCILockCheckDir), or ERR_LOCK_FAILED when
+ * the time is spent, when timeout is negative but not -1, or at once for a
+ * shared lock asked exclusive.  After a failure the process holds exactly
+ * what it held before.
  */
 VLIBC_API int VLIBCFileLock(int iLockWord, int iTimeout);
 
@@ -148,10 +189,18 @@ VLIBC_API int VLIBCFileCloseLock(void);
 /*
  * Checks the lock directory "/tmp/lock/" and the 28 lock files, making the
  * directory (mode 0755) and the missing lock files (0666 less the umask).
- * Run by every VLIBCFileLock.  Returns 0, or -1 with ERR_CREATE_FAILED when
- * the directory cannot be made or its mode set (a link or a file in its place
- * included), or ERR_OPEN_FAILED when a lock file cannot be created or is not
- * a regular file (a directory, a link, a FIFO, a device).
+ * Run by every VLIBCFileLock.  The directory must be owned by root or the
+ * caller and not writable by group or others, or whoever may write it could
+ * rename a held lock file and let a second process take the same lock: a
+ * root caller moves anything else at its name aside (to
+ * "/tmp/lock.untrusted.PID.N", logged with both names) and makes a fresh
+ * directory; an unprivileged caller fails.  The lock files themselves stay
+ * readable by all: unprivileged programs share them, so another user's
+ * shared flock can delay a lock (never break one).  Returns 0, or -1 with
+ * ERR_CREATE_FAILED when the directory cannot be made, its mode set, or is
+ * untrusted for an unprivileged caller (logged), or ERR_OPEN_FAILED when a
+ * lock file cannot be created or is not a regular file (a directory, a
+ * link, a FIFO, a device).
  */
 VLIBC_API int VLIBCILockCheckDir(void);
 
@@ -159,14 +208,24 @@ VLIBC_API int VLIBCILockCheckDir(void);
 
 /*
  * Writers replace a file whole: they copy it, with their changes, to a
- * temporary file named after it ("%s.XXXXXX", made by mkstemp in the same
- * directory, mode 0600), flush and fsync that copy, give it the target's
- * owner, group and mode (07777 bits), close it and rename it over the target.
- * A reader sees the old file or the new one, whole; a crash leaves at most a
- * stray temporary file.  The target becomes a new inode: other hard links
- * keep the old content, and a target that is a symbolic link is replaced by
- * a regular file.  Safe replacement does not serialise writers; callers take
- * a named lock.
+ * temporary file named after it ("%s.XXXXXX" in the same directory, mode
+ * 0600, close-on-exec), flush and fsync that copy, give it the target's
+ * owner, group and mode (07777 bits), close it, rename it over the target
+ * and fsync the directory, so that a change reported as done survives a
+ * power loss.  A reader sees the old file or the new one, whole; a crash
+ * leaves at most a stray temporary file.  The target becomes a new inode:
+ * other hard links keep the old content, and a target that is a symbolic
+ * link is replaced by a regular file.  Safe replacement does not serialise
+ * writers; callers take a named lock.
+ *
+ * Every writer opens its target without following a link, without waiting
+ * on a FIFO, and writes regular files only (anything else is ERR_OPEN_FAILED,
+ * the target untouched).  A link is followed only in a directory that is
+ * not world-writable; in a world-writable one (/tmp), where anybody may
+ * plant one, a link is refused, and so is a file owned by a user other than
+ * root and the caller, and, for the writers that write in place, a file with
+ * more than one hard link.  A missing file is created whole through a
+ * temporary file linked into place, never through a link at its name.
  */
 
 /*
@@ -222,13 +281,16 @@ VLIBC_API int VLIBCSysUnlink(const char *szPath);
  * line.  A missing key is appended (after an LF when the last line lacks
  * one); a missing file is created (0666 less the umask) with the one line.
  * The file is rewritten by safe replacement; no temporary file is left after
- * any failure.  Returns 1, or -1 with ERR_BAD_PARAMETERS for a null file, key
+ * any failure.  A link, FIFO, device or foreign file where the rules refuse
+ * it gives ERR_OPEN_FAILED.  Returns 1, or -1 with ERR_BAD_PARAMETERS for a null file, key
  * or value; ERR_OPEN_FAILED when the file cannot be created or opened, is a
  * directory, or no temporary copy can be made beside it (a directory the
  * caller may not write, a path too long for ".XXXXXX"); ERR_STAT_FAILED,
  * ERR_WRITE_FAILED (a write, flush, fsync, owner or mode change, close, or a
  * read error of the file), ERR_RENAME_FAILED or ERR_OUT_OF_MEMORY from safe
- * replacement, the file untouched.  A caller that is not privileged and
+ * replacement, the file untouched; ERR_WRITE_FAILED after the rename when
+ * the directory cannot be synced (the new file is in place but may not
+ * survive a power loss).  A caller that is not privileged and
  * does not own the file fails with ERR_WRITE_FAILED: the copy cannot be given
  * the file's owner.
  */
@@ -250,12 +312,14 @@ VLIBC_API int VLIBCIFileSetKeyValue(const char *szFile, const char *szKey, const
 VLIBC_API int VLIBCFileRemoveKey(const char *szFile, const char *szKey);
 
 /*
- * Appends a key line at the very end of the file (no LF is added before it)
- * unless the key is already there; a missing file is created.  The file is
+ * Appends a key line at the end of the file (after an LF when the last line
+ * lacks one, so that the lines stay apart) unless the key is already there;
+ * a missing file is created (0666 less the umask).  The file is
  * written in place: a crash may leave a partial last line.  Returns 1 when
  * the line was appended; 0 with ERR_KEY_EXISTS when the key is there; -1
  * with ERR_BAD_PARAMETERS for a null file, key or value or a directory,
- * ERR_OPEN_FAILED when the file cannot be opened or created, ERR_READ_FAILED
+ * ERR_OPEN_FAILED when the file cannot be opened or created or the target
+ * rules refuse it, ERR_READ_FAILED
  * when the file cannot be read to its end (the key might be there: nothing
  * is appended), ERR_WRITE_FAILED when the write, flush, fsync or close fails.
  */
@@ -281,12 +345,14 @@ struct SzList;
  * later line of it is kept.  The pairs left in pSet are appended in bucket
  * order (after an LF when the last line lacks one) and stay in pSet.  A
  * missing file is created with mode 0644, owned by the caller's real user and
- * group.  Returns the number of lines replaced, dropped or appended, or -1
- * with ERR_BAD_PARAMETERS (null file or pSet), ERR_OPEN_FAILED (the file
- * cannot be opened, or is a directory), ERR_STAT_FAILED, ERR_OUT_OF_MEMORY,
- * ERR_WRITE_FAILED (a write, a read error, fsync, owner, mode or close),
- * ERR_RENAME_FAILED; the file is then untouched and a temporary copy may be
- * left after a failed close or rename.
+ * group.  Targets follow the rules of VLIBCFileSetKeyValue (links, FIFOs,
+ * world-writable directories).  Returns the number of lines replaced, dropped
+ * or appended, or -1 with ERR_BAD_PARAMETERS (null file or pSet),
+ * ERR_OPEN_FAILED (the file cannot be opened, is a directory or is refused),
+ * ERR_OUT_OF_MEMORY, ERR_WRITE_FAILED (a write, a read error, fsync, owner,
+ * mode or close), ERR_RENAME_FAILED; the file is then untouched and a
+ * temporary copy may be left after a failed close or rename.  ERR_WRITE_FAILED
+ * after the rename: the directory could not be synced.
  */
 VLIBC_API int VLIBCFileSetKeys(const char *szFile, struct SzHash *pSet, struct SzHash *pRemove,
                                const char *szFormat);
@@ -328,11 +394,13 @@ VLIBC_API int VLIBCFileGetPair(const char *szFile, struct SzHash **ppHash);
 
 /*
  * Replaces the content of szFile with the pairs of pHash, one formatted line
- * each, by safe replacement; a missing file is created (mode 0666 less the
- * umask).  The format is checked first.  Returns 0, or -1 with
+ * each, by safe replacement (the old content is not read); a missing file is
+ * created (mode 0666 less the umask).  The format is checked first.  Targets
+ * follow the rules of VLIBCFileSetKeyValue.  Returns 0, or -1 with
  * ERR_BAD_PARAMETERS (null argument, or a format VLIBCIFileCheckFormat
- * refuses), ERR_OPEN_FAILED, ERR_STAT_FAILED, ERR_WRITE_FAILED,
- * ERR_RENAME_FAILED; the file is then as it was.
+ * refuses), ERR_OPEN_FAILED, ERR_WRITE_FAILED, ERR_RENAME_FAILED; the file is
+ * then as it was (but for ERR_WRITE_FAILED after the rename: the directory
+ * could not be synced).
  */
 VLIBC_API int VLIBCFileSetPair(const char *szFile, struct SzHash *pHash, const char *szFormat);
 
@@ -424,9 +492,11 @@ VLIBC_API int VLIBCFileGetSectionByValue(const char *szFile, const char *szValue
  * bodies stay, after the new pairs.  Returns 1, or 0 with ERR_KEY_NOT_FOUND
  * when there is no such section (the file untouched), or -1 with
  * ERR_BAD_PARAMETERS (null file or section, or a refused format),
- * ERR_OPEN_FAILED (cannot be opened, a directory), ERR_STAT_FAILED,
- * ERR_READ_FAILED, ERR_WRITE_FAILED, ERR_RENAME_FAILED; the file is then
- * untouched and a temporary copy may be left after a failed close or rename.
+ * ERR_OPEN_FAILED (missing, cannot be opened, a directory, or refused by the
+ * target rules of VLIBCFileSetKeyValue), ERR_READ_FAILED, ERR_WRITE_FAILED,
+ * ERR_RENAME_FAILED; the file is then untouched and a temporary copy may be
+ * left after a failed close or rename.  ERR_WRITE_FAILED after the rename:
+ * the directory could not be synced.
  */
 VLIBC_API int VLIBCIFileModifySection(const char *szFile, const char *szSection,
                                       const char *szNewName, struct SzHash *pHash, int mode,
@@ -443,13 +513,18 @@ VLIBC_API int VLIBCFileSetSection(const char *szFile, const char *szSection, con
 VLIBC_API int VLIBCFileRemoveSection(const char *szFile, const char *szSection);
 
 /*
- * Appends section szSection with the pairs of pHash to szFile in place
- * (created when missing; after an LF when the file is empty or its last line
- * lacks one).  Only a regular file is written; a symbolic link is not
- * followed.  Returns 1, 0 when the section is already there (nothing
- * written), or -1: ERR_BAD_PARAMETERS (null argument, or a refused format:
- * nothing written), ERR_OPEN_FAILED, no code on a read error, ERR_WRITE_FAILED
- * (the file may then end in a partial section).
+ * Appends section szSection with the pairs of pHash to szFile in place,
+ * after an LF when the file is empty or its last line lacks one; a missing
+ * file is created whole (that LF, then the section; mode 0666 less the
+ * umask).
+ * Only a regular file is written; a link is followed only in a directory
+ * that is not world-writable, and in one that is, a link, another user's
+ * file or a file with several links is refused (ERR_OPEN_FAILED).  Returns
+ * 1, 0 when the section is already there (nothing written), or -1:
+ * ERR_BAD_PARAMETERS (null argument, or a refused format: nothing written),
+ * ERR_OPEN_FAILED, no code on a read error, ERR_OUT_OF_MEMORY,
+ * ERR_WRITE_FAILED (a write, fsync or close; the file may then end in a
+ * partial section).
  */
 VLIBC_API int VLIBCFileAddSection(const char *szFile, const char *szSection, struct SzHash *pHash,
                                   const char *szFormat);

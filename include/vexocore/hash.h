@@ -113,7 +113,9 @@ VLIBC_API char *VLIBCSzHashRemoveKey(SzHash *hash, const char *key);
 
 /* Removes every pair (live buckets become deleted ones) and hands the data
  * area out again from its start; the block and its bucket count stay.  A
- * null hash is ignored. */
+ * value read before stays readable until the next change that stores one,
+ * and may itself be stored again (as a key or a value).  A null hash is
+ * ignored. */
 VLIBC_API void VLIBCHashRemoveAll(SzHash *hash);
 
 /*
@@ -159,6 +161,77 @@ VLIBC_API int VLIBCInsertPair(SzHash *hash, const char *key, const char *value, 
  * value is longer; *bucket is updated when the hash is rebuilt. */
 VLIBC_API SzHash *VLIBCVLIBIUpdateValue(SzHash *hash, const char *key, const char *value,
                                         int *bucket);
+
+/* ---- String hash set --------------------------------------------------- */
+
+/*
+ * SzHashSet: a set of strings in the block layout of SzHash, with the same
+ * hash function, 31 first buckets and linear probing.  Only keys are stored
+ * in the data area.  pszValue is no string: it holds the marker 1 in every
+ * live bucket and keeps it when the bucket is deleted, so the three bucket
+ * states are those of SzHash; a set must not be passed to the SzHash
+ * functions that hand values out (VLIBCSzHashGetValue, VLIBCSzHashRemoveKey),
+ * whose results would be the marker.  nPair counts the keys.
+ *
+ * Growth differs from SzHash's: before a key is added, a set whose free
+ * buckets are fewer than a quarter is rebuilt with 4 x nBucket - 5 buckets,
+ * and one whose data area has no more than the key's bytes free is rebuilt
+ * with its bucket count; the new data area is the larger of (buckets x the
+ * average stored key size + the key's bytes) and the old one.  Both tests
+ * come before the lookup, so adding a key already present may rebuild.
+ *
+ * Ownership: the caller owns the block from VLIBCSzHashSetAlloc and frees it
+ * with VLIBCSzHashSetFree.  VLIBCSzHashSetAdd may replace the block and
+ * stores the new address in the caller's handle; keys read from the set stay
+ * valid until the set is next rebuilt, emptied or freed.
+ */
+typedef SzHash SzHashSet;
+
+/* A new empty set with 31 buckets and a data area of size bytes (at least
+ * 512).  Null with ERR_OUT_OF_MEMORY. */
+VLIBC_API SzHashSet *VLIBCSzHashSetAlloc(int size);
+
+/* A new empty set of nBucket buckets and a data area of size bytes.  Null
+ * with ERR_OUT_OF_MEMORY (ERR_BAD_PARAMETERS for fewer than 1 bucket). */
+VLIBC_API SzHashSet *VLIBCSzHashSetAllocator(int nBucket, int size);
+
+/* Frees the set's block; a null set is ignored. */
+VLIBC_API void VLIBCSzHashSetFree(SzHashSet *set);
+
+/* The live bucket holding key, else the bucket where it would be stored (as
+ * VLIBCSetLookDict), or -1 (also for a null set or key; no error set). */
+VLIBC_API int VLIBCSzHashSetLookDict(const SzHashSet *set, const char *key);
+
+/*
+ * Adds a copy of key (nothing changes when it is present, but the set may
+ * still be rebuilt, see Growth).  Returns 0, or -1: ERR_BAD_PARAMETERS for a
+ * null handle, set or key (or a set of fewer than four buckets with no
+ * place left), ERR_OUT_OF_MEMORY when the rebuild cannot be allocated, the
+ * old set then intact and still in the handle.  key may point into the set.
+ */
+VLIBC_API int VLIBCSzHashSetAdd(SzHashSet **set, const char *key);
+
+/* 1 when key is in the set, else 0 (also for a null set or key; no error
+ * set). */
+VLIBC_API int VLIBCSzHashSetContains(const SzHashSet *set, const char *key);
+
+/* Removes key: its bucket becomes deleted and its bytes stay in the data
+ * area until a rebuild.  Returns 0, whether or not key was present, or -1
+ * with ERR_BAD_PARAMETERS for a null set or key. */
+VLIBC_API int VLIBCSzHashSetRemove(SzHashSet *set, const char *key);
+
+/* Removes every key: the whole block is zero-filled (every bucket becomes
+ * empty, none deleted) and the data area is handed out again from its
+ * start.  A null set is ignored. */
+VLIBC_API void VLIBCSzHashSetRemoveAll(SzHashSet *set);
+
+/* nPair, or -1 with ERR_BAD_PARAMETERS for a null set. */
+VLIBC_API int VLIBCSzHashSetItemNum(const SzHashSet *set);
+
+/* Pushes a copy of every key onto *list in bucket order.  Returns 0 (not the
+ * number of keys), or -1: ERR_BAD_PARAMETERS for a null set, handle or list,
+ * or the push's error (the keys pushed so far stay). */
+VLIBC_API int VLIBCSzHashSetToList(const SzHashSet *set, SzList **list);
 
 VLIBC_END_DECLS
 

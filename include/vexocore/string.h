@@ -117,14 +117,16 @@ VLIBC_API void VLIBCStrPut(char *s);
 /* Appends text to the string in the growable buffer *buf of *size bytes.  A
  * null *buf (or a size of 0 or less) starts a new zero-filled buffer of at
  * least 1024 bytes; a full one grows by at least 1024 bytes.  A null or empty
- * text changes nothing.  Returns 0, or -1: ERR_BAD_PARAMETERS for a null buf
- * or size address, ERR_OUT_OF_MEMORY when the buffer cannot be allocated or
- * grown (a buffer that could not grow stays as it was, with its size). */
+ * text changes nothing.  text may lie in the buffer itself (appending a part
+ * of what it holds), even when the buffer moves.  Returns 0, or -1: ERR_BAD_PARAMETERS for a null
+ * buf or size address, ERR_OUT_OF_MEMORY when the buffer cannot be allocated or grown (a buffer
+ * that could not grow stays as it was, with its size). */
 VLIBC_API int VLIBCStrCat(char **buf, int *size, const char *text);
 
 /* Joins the non-null entries of the count strings with separator into the
  * growable buffer *buf of *size bytes (a null *buf gets a new buffer);
- * null entries add no separator.  The whole buffer is zero-filled first.
+ * null entries add no separator.  The whole buffer is zero-filled first;
+ * entries may lie in that buffer (they are copied aside first).
  * Returns 0, or -1: ERR_BAD_PARAMETERS (null array, separator, buf or size
  * address, count < 1, *size < 1 with a buffer, nothing to join; logged),
  * ERR_OUT_OF_MEMORY (logged; a buffer that could not grow has been freed
@@ -146,10 +148,12 @@ VLIBC_API void *reallocf(void *block, size_t size);
 
 /* Inserts text into base at point (from base up to its terminating NUL),
  * writing the result to out, or into base itself when out is null or equal
- * to base; size is that of out, or of base's buffer in place.  Returns 1, or
- * -1 with nothing written: ERR_BAD_PARAMETERS (null base, point or text,
- * negative size, point outside base), ERR_NOT_ENOUGH_MEMORY (size less than
- * strlen(base) + strlen(text) + 1). */
+ * to base; size is that of out, or of base's buffer in place.  text may lie
+ * where the result goes (a part of base, in place): it is copied aside
+ * first.  Returns 1, or -1 with nothing written: ERR_BAD_PARAMETERS (null
+ * base, point or text, negative size, point outside base),
+ * ERR_NOT_ENOUGH_MEMORY (size less than strlen(base) + strlen(text) + 1),
+ * ERR_OUT_OF_MEMORY (no room to copy an overlapping text aside). */
 VLIBC_API int VLIBCStrInsert(char *base, char *point, const char *text, char *out, int size);
 
 /* Inserts text just after the first occurrence of find in base, as
@@ -168,6 +172,74 @@ VLIBC_API int VLIBCStrInsertBefore(char *base, const char *find, const char *tex
 
 /* ---- Replacing, filtering, shell escaping and hex codes ---------------- */
 
+struct SzList;
+
+/*
+ * Replaces the first occurrence of find in source by replacement, writing the
+ * result to dest, or into source itself when dest is null; size is that of
+ * dest, or of source's buffer in place.  An empty find matches at the start.
+ * The three strings and dest may overlap (a replacement taken from the
+ * source, a dest inside it): the result is as if each were copied first.
+ * Returns 1 when replaced, 0 when find does not occur (nothing written), or
+ * -1 with nothing written: ERR_BAD_PARAMETERS (null source, find or
+ * replacement), ERR_NOT_ENOUGH_MEMORY (size is less than strlen(source) -
+ * strlen(find) + strlen(replacement) + 1; tested before the search, so also
+ * when find does not occur), ERR_OUT_OF_MEMORY (overlapping arguments and
+ * no memory for the copy).
+ */
+VLIBC_API int VLIBCStrReplace(char *source, const char *find, const char *replacement, char *dest,
+                              int size);
+
+/* VLIBCStrReplace with the empty string as replacement; same results. */
+VLIBC_API int VLIBCStrDelete(char *source, const char *find, char *dest, int size);
+
+/*
+ * Empties *list, then appends every field of the comma-separated text (as
+ * VLIBCStrSep: empty fields kept, nothing trimmed) but those that are exactly
+ * "nobody".  An empty text returns 0 and leaves the list as it was.  Returns
+ * the list's item count, or -1: ERR_BAD_PARAMETERS (null handle, list or
+ * text), or the error of the split.
+ */
+VLIBC_API int VLIBCStrNobodyFilter(const char *text, struct SzList **list);
+
+/*
+ * A small snprintf for shell command lines: writes the format to szOut (size
+ * bytes, the last kept for the NUL; the buffer is zero-filled first) with
+ * each %s argument as one single-quoted shell word (a single quote inside it
+ * becomes '\'', a null string ''), %d and %u as numbers and %% as '%'; any
+ * other conversion writes '' and takes no argument.  Given to sh -c, the
+ * output yields each %s argument exactly as it was, whatever bytes it holds.
+ * Returns the output's length, or -1: ERR_BAD_PARAMETERS (null szOut or
+ * szFormat; logged), ERR_NOT_ENOUGH_MEMORY (the output needs more than
+ * size - 1 bytes).  After ERR_NOT_ENOUGH_MEMORY the buffer holds a cut,
+ * terminated prefix whose quotes may be open: it must never be run.
+ */
+VLIBC_API int VLIBCStrShEscape(char *szOut, size_t size, const char *szFormat, ...)
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+/*
+ * Decodes pairs of uppercase hex digits ('0'-'9', 'A'-'F'; each pair may
+ * follow one 'x') from hex into dest, of size bytes, and terminates it.  The
+ * walk ends, without error, at a lowercase digit, any other byte or a lone
+ * last digit: "x41x42" and "4142" give "AB", "41a2" gives "A", "0x41"
+ * nothing.  Decoded bytes may be 0.  Returns the number of bytes decoded, or
+ * -1 with nothing written: ERR_BAD_PARAMETERS (null or identical buffers),
+ * ERR_NOT_ENOUGH_MEMORY (size less than strlen(hex) + 1).
+ */
+VLIBC_API int VLIBCStrHexCodeToString(const char *hex, char *dest, unsigned size);
+
+/*
+ * Writes each byte of source as two uppercase hex digits, high half first,
+ * into dest of size bytes, and terminates it: "A\n" gives "410A".  Returns
+ * 2 x strlen(source), or -1 with nothing written: ERR_BAD_PARAMETERS (null
+ * or identical buffers), ERR_NOT_ENOUGH_MEMORY (size less than 2 x
+ * strlen(source) + 1).
+ */
+VLIBC_API int VLIBCStringToHexCode(const char *source, char *dest, unsigned size);
+
 /* ---- Splitting strings into lists -------------------------------------- */
 
 /*
@@ -179,7 +251,6 @@ VLIBC_API int VLIBCStrInsertBefore(char *base, const char *find, const char *tex
  * error of VLIBCSzListPush when a push fails (the pieces pushed before it
  * stay in the list).  Success leaves the error state as it was.
  */
-struct SzList;
 
 /*
  * Appends every non-empty token of szText cut at any byte of szDelim (as

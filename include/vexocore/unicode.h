@@ -29,6 +29,7 @@
 #include <vexocore/defs.h>
 
 #include <stddef.h>
+#include <unicode/ucnv.h>
 #include <unicode/ucol.h>
 #include <unicode/utypes.h>
 
@@ -67,6 +68,95 @@ VLIBC_API int VLIBCUnicodeCloseCollator(void);
 VLIBC_API int VLIBCUnicodeReInitLocale(void);
 
 /* ---- Code-page conversion ---------------------------------------------- */
+
+/*
+ * A code page is named by a number from 0 to 35: 0 UTF-8, 1 UTF-16 (read
+ * with its byte-order mark), 2 to 18 the Windows code pages and 19 to 35
+ * their Mac counterparts (the Mac code page of Windows code page n is
+ * n + 17):
+ *
+ *    2 English (OEM 437)          11 Korean (949)
+ *    3 Greek (OEM 737)            12 Chinese, traditional (950)
+ *    4 Western European (850)     13 Central European (1250)
+ *    5 Latin 2 (852)              14 Cyrillic (1251)
+ *    6 Turkish (857)              15 Western European (1252)
+ *    7 Icelandic (861)            16 Greek (1253)
+ *    8 Cyrillic (866)             17 Turkish (1254)
+ *    9 Japanese (932)             18 Arabic (1256)
+ *   10 Chinese, simplified (936)
+ *
+ *   19, 21, 22, 24, 30, 32 Mac Roman with the euro sign; 20, 33 Mac Greek;
+ *   23, 34 Mac Turkish; 25, 31 Mac Cyrillic; 26 Mac Japanese; 27 Mac
+ *   Chinese, simplified; 28 Mac Korean; 29 Mac Chinese, traditional;
+ *   35 Mac Arabic.
+ *
+ * The tables of 26 to 29 and 35 are files installed with the library (in
+ * LIBDIR/vexocore/cnv); the environment variable VEXOCORE_CNV_DIR names
+ * another directory (ignored in set-user-ID and set-group-ID programs).
+ *
+ * Each converter is opened on first use and kept in a process-wide cache
+ * for the life of the process; converters are never closed.  The cache is
+ * not guarded and an ICU converter keeps conversion state: a program that
+ * converts from several threads serialises the calls.  A child process
+ * after fork inherits the cache and may go on converting with it; opening
+ * a converter takes an ICU lock, which a child of a parent with several
+ * threads may find held.
+ *
+ * Destination rule of the three string conversions: size counts the
+ * terminator.  A size of 0 only measures (destination may be null and
+ * nothing is written).  With a size above 0 the result and its NUL are
+ * copied when its length is less than size; otherwise destination becomes
+ * the empty string.  Either way the full length is returned, so a result of
+ * at least size means "nothing written, length + 1 bytes needed".
+ *
+ * Characters that a code page lacks become its substitution character; text
+ * that is not well-formed in its code page (UTF-8 that ICU refuses, for one)
+ * fails with ERR_UNKNOWN.
+ */
+
+/* The cached converter of code page n, opened on first use, or null:
+ * ERR_BAD_PARAMETERS for n outside 0 to 35, ERR_OPEN_FAILED when it cannot
+ * be opened (the next call tries again).  The converter belongs to the
+ * library: never close it. */
+VLIBC_API UConverter *VLIBCUnicodeIOpenConvertor(int n);
+
+/* Placeholders that callers may pair around conversions: they do nothing
+ * (converters stay cached) and return 1. */
+VLIBC_API int VLIBCUnicodeOpenConvertor(void);
+VLIBC_API int VLIBCUnicodeCloseConvertor(void);
+
+/*
+ * The code page of a language of the appliance's code-page setting ("enu",
+ * "ger", "jpn", "utf8", ..., compared without regard to case).  kind 1 gives
+ * the language's Windows code page (125x or the CJK one), 2 its other
+ * Windows code page, 3 the Mac code page (kind 1 + 17; 17 for "utf8"), 4 the
+ * same as 1 (for the media-service setting).  Returns the code-page number;
+ * -1 without an error code when the language is unknown; -1 with
+ * ERR_BAD_PARAMETERS (logged) for a null name, or for a kind outside 1 to 4
+ * when the language is known.
+ */
+VLIBC_API int VLIBCCodepageValueParse(int kind, const char *name);
+
+/* Converts the NUL-terminated source from code page n to UTF-8 under the
+ * destination rule and returns the length of the UTF-8 result.  -1 with
+ * ERR_BAD_PARAMETERS (null source, negative size, size > 0 with a null
+ * destination, n outside 0 to 35), ERR_OPEN_FAILED, ERR_OUT_OF_MEMORY or
+ * ERR_UNKNOWN (ICU refused the text). */
+VLIBC_API int VLIBCUnicodeStrCPToUTF8(int n, const char *source, char *destination, int size);
+
+/* Converts the NUL-terminated UTF-8 source to code page n under the
+ * destination rule and returns the length in bytes of the result.  Errors
+ * as VLIBCUnicodeStrCPToUTF8; ERR_UNKNOWN also for source that is not
+ * standard UTF-8. */
+VLIBC_API int VLIBCUnicodeStrUTF8ToCP(int n, const char *source, char *destination, int size);
+
+/* Converts UTF-16 bytes that begin with a byte-order mark (FF FE little-
+ * endian, FE FF big-endian) and end with a 16-bit zero to UTF-8 under the
+ * destination rule, and returns the length of the UTF-8 result.  Unpaired
+ * surrogates become U+FFFD.  -1 with ERR_BAD_PARAMETERS (as above),
+ * ERR_OPEN_FAILED, ERR_OUT_OF_MEMORY (also for a source without a byte-order
+ * mark, which is refused) or ERR_UNKNOWN. */
+VLIBC_API int VLIBCUnicodeStrUTF16ToUTF8(const unsigned char *source, char *destination, int size);
 
 /* ---- UTF-8 string operations ------------------------------------------- */
 
@@ -125,6 +215,26 @@ VLIBC_API int VLIBCUnicodeIUTF16StrUpper(const UChar *source, UChar **buffer, in
 VLIBC_API int VLIBCUnicodeUTF8StrCaseCmp(const char *a, const char *b);
 
 /* ---- Punycode ---------------------------------------------------------- */
+
+/*
+ * RFC 3492 Punycode of one label, without case flags and without the IDNA
+ * prefix "xn--": "bücher" is "bcher-kva", "abc" is "abc-".  Capacities are
+ * in UTF-16 code units and must leave room for the terminator.  Both return
+ * the length of the result in code units, or -1 with:
+ *   ERR_BAD_PARAMETERS  a null source, a negative capacity, a null
+ *                       destination with a non-zero capacity, an unpaired
+ *                       surrogate in the source of the encoder, a character
+ *                       outside the Punycode alphabet in the source of the
+ *                       decoder;
+ *   ERR_NOT_ENOUGH_MEMORY  the result and its terminator do not fit (the
+ *                       destination's content is then undefined), or the
+ *                       source is too long to be encoded;
+ *   ERR_UNKNOWN         a Punycode string that is cut short or decodes to a
+ *                       value that is no code point, or no work memory for
+ *                       decoding a string of more than 256 units.
+ */
+VLIBC_API int VLIBCUnicodeStrUTF16ToPunycode(const UChar *source, UChar *destination, int capacity);
+VLIBC_API int VLIBCUnicodeStrPunycodeToUtf16(const UChar *source, UChar *destination, int capacity);
 
 VLIBC_END_DECLS
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int VLIBCInfoCopyKeyValToTmp(const char *key) {
@@ -32,21 +33,23 @@ int VLIBCInfoCopyKeyValToTmp(const char *key) {
     ::unlink(tmpPath);
     vlibc::UniqueFd fd(::open(tmpPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd) {
-        syslog(LOG_ERR, "%s:%d failed to create/truncate file %s", VLIBC_SOURCE, __LINE__, tmpPath);
+        VLIBC_LOG(LOG_ERR, "failed to create/truncate file %s", tmpPath);
         return -1;
     }
-    bool written = vlibc::write_all(fd.get(), value, std::strlen(value));
+    // The reader believes only a file that nobody else may write: the mode
+    // is set whatever the caller's umask.
+    bool written =
+        ::fchmod(fd.get(), 0644) == 0 && vlibc::write_all(fd.get(), value, std::strlen(value));
     if (::close(fd.release()) != 0)
         written = false;
     if (!written) {
-        syslog(LOG_ERR, "%s:%d failed to write %s to file %s", VLIBC_SOURCE, __LINE__, value,
-               tmpPath);
+        VLIBC_LOG(LOG_ERR, "failed to write %s to file %s", value, tmpPath);
         return -1;
     }
     // rename replaces whatever stands at the value path, a link included,
     // without following it.
     if (::rename(tmpPath, path) != 0) {
-        syslog(LOG_ERR, "%s:%d failed to rename %s to %s", VLIBC_SOURCE, __LINE__, tmpPath, path);
+        VLIBC_LOG(LOG_ERR, "failed to rename %s to %s", tmpPath, path);
         return -1;
     }
     return 0;

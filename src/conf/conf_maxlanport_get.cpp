@@ -6,8 +6,8 @@ int VLIBCMaxLanPortGet(void) {
     char value[64] = {};
     if (VLIBCFileGetKeyValue(vlibc::conf::kDefaultsFile, "maxlanport", value, sizeof value, 0) <=
         0) {
-        syslog(LOG_ERR, "%s:%d Failed to VLIBCFileGetKeyValue(%s,%s)", VLIBC_SOURCE, __LINE__,
-               vlibc::conf::kDefaultsFile, "maxlanport");
+        VLIBC_LOG(LOG_ERR, "Failed to VLIBCFileGetKeyValue(%s,%s)", vlibc::conf::kDefaultsFile,
+                  "maxlanport");
         return 0;
     }
     return std::atoi(value);

@@ -4,13 +4,13 @@
 
 int VLIBCConfSurvHighPortGet(int *port) {
     if (!port) {
-        syslog(LOG_ERR, "%s:%d Parameters error.", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Parameters error.");
         return -1;
     }
     char value[16] = {};
     if (VLIBCFileGetKeyValue(vlibc::conf::kInfoFile, "surveillance_high_port", value, sizeof value,
                              0) < 0) {
-        syslog(LOG_ERR, "%s:%d Get surveillance high port failed.", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Get surveillance high port failed.");
         return -1;
     }
     *port = std::atoi(value);

@@ -4,13 +4,13 @@
 
 int VLIBCConfSurvLowPortGet(int *port) {
     if (!port) {
-        syslog(LOG_ERR, "%s:%d Parameters error.", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Parameters error.");
         return -1;
     }
     char value[16] = {};
     if (VLIBCFileGetKeyValue(vlibc::conf::kInfoFile, "surveillance_low_port", value, sizeof value,
                              0) < 0) {
-        syslog(LOG_ERR, "%s:%d Get surveillance port range failed.", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Get surveillance port range failed.");
         return -1;
     }
     *port = std::atoi(value);

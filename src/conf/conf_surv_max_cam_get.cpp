@@ -4,13 +4,13 @@
 
 int VLIBCConfSurvMaxCamGet(int *count) {
     if (!count) {
-        syslog(LOG_ERR, "%s:%d Parameters error.", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Parameters error.");
         return -1;
     }
     char value[16] = {};
     if (VLIBCFileGetKeyValue(vlibc::conf::kDefaultsFile, "surveillance_camera_max", value,
                              sizeof value, 0) < 0) {
-        syslog(LOG_ERR, "%s:%d Get surveillance max camera count failed.", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Get surveillance max camera count failed.");
         return -1;
     }
     *count = std::atoi(value);

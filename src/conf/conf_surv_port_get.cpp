@@ -13,14 +13,14 @@ constexpr int kDefaultHighPort = 55863;
 int VLIBCConfSurvPortGet(int *low, int *high) {
     using namespace vlibc::conf;
     if (!low || !high) {
-        syslog(LOG_ERR, "%s:%d Parameters error.", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Parameters error.");
         return -1;
     }
     // A range is only answered for a readable model description; the count
     // itself is not used.
     int cameras = 0;
     if (VLIBCConfSurvMaxCamGet(&cameras) < 0) {
-        syslog(LOG_ERR, "%s:%d Get surveillance max camera count failed.", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Get surveillance max camera count failed.");
         return -1;
     }
     char lowText[16] = {};
@@ -28,7 +28,7 @@ int VLIBCConfSurvPortGet(int *low, int *high) {
     if (VLIBCFileGetKeyValue(kInfoFile, "surveillance_low_port", lowText, sizeof lowText, 0) < 0 ||
         VLIBCFileGetKeyValue(kInfoFile, "surveillance_high_port", highText, sizeof highText, 0) <
             0) {
-        syslog(LOG_ERR, "%s:%d Get surveillance port range failed.", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Get surveillance port range failed.");
         return -1;
     }
     int lowPort = std::atoi(lowText);

@@ -17,16 +17,16 @@ int set_port(const char *key, int port) {
 int VLIBCConfSurvPortSet(int low, int high) {
     using namespace vlibc::conf;
     if (low < 0 || high < 0) {
-        syslog(LOG_ERR, "%s:%d Parameters error.", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Parameters error.");
         return -1;
     }
     if (VLIBCFileLock(kInfoLock, kInfoLockSeconds) < 0) {
-        syslog(LOG_ERR, "%s:%d Failed to lock vexoinfo.conf", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Failed to lock vexoinfo.conf");
         return -1;
     }
     if (set_port("surveillance_low_port", low) < 0 ||
         set_port("surveillance_high_port", high) < 0) {
-        syslog(LOG_ERR, "%s:%d Set surveillance port range failed.", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Set surveillance port range failed.");
         VLIBCFileUnlock(kInfoUnlock);
         return -1;
     }

@@ -1,15 +1,24 @@
 #include <vexocore/error.h>
 
+#include "internal/target_open.hpp"
 #include "internal/vlibc.hpp"
+#include "internal/write_all.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+// Entries of rgszErrMsg: one per index a code can name, most of them empty.
+constexpr int kMessages = 145;
+} // namespace
 
 extern "C" {
 
 int vexoerrno = 0;
-int errNum = 145;
+int errNum = kMessages;
 int volerr = 0;
 int gDiskErr = 0;
 int gRaidErr = 0;
@@ -34,15 +43,26 @@ constexpr const char *name_at(int i) {
 
 #define R5(b) name_at(b), name_at(b + 1), name_at(b + 2), name_at(b + 3), name_at(b + 4)
 #define R25(b) R5(b), R5(b + 5), R5(b + 10), R5(b + 15), R5(b + 20)
-extern "C" const char *const rgszErrMsg[145] = {R25(0),  R25(25), R25(50), R25(75), R25(100),
-                                                R5(125), R5(130), R5(135), R5(140)};
+extern "C" const char *const rgszErrMsg[kMessages] = {R25(0),  R25(25), R25(50), R25(75), R25(100),
+                                                      R5(125), R5(130), R5(135), R5(140)};
 #undef R25
 #undef R5
 
 namespace {
 const char *g_szErrFile = nullptr;
 int g_iErrLine = 0;
+int g_iErrErrno = 0; // errno of the failure, for messages that say why
 } // namespace
+
+namespace vlibc {
+
+void err_set(int code, const char *source, int line) noexcept {
+    int saved = errno;
+    VLIBCErrSetEx(code, source, line);
+    g_iErrErrno = saved;
+}
+
+} // namespace vlibc
 
 int VLIBCErrGet(void) {
     return vexoerrno;
@@ -56,6 +76,24 @@ void VLIBCErrSetEx(int code, const char *szFile, int line) {
     vexoerrno = code;
     g_szErrFile = szFile;
     g_iErrLine = line;
+    g_iErrErrno = 0;
+}
+
+int VLIBCErrGetErrno(void) {
+    return g_iErrErrno;
+}
+
+const char *VLIBCErrName(int code) {
+    if ((code & 0xFF) == 0 && code >= 0 && (code >> 8) < errNum && *rgszErrMsg[code >> 8])
+        return rgszErrMsg[code >> 8];
+    switch (code) {
+#define VLIBC_UNNAMED_CASE_(name, value)                                                           \
+    case value:                                                                                    \
+        return #name;
+        VLIBC_ERROR_UNNAMED(VLIBC_UNNAMED_CASE_)
+#undef VLIBC_UNNAMED_CASE_
+    }
+    return nullptr;
 }
 
 const char *VLIBCErrorGetFile(void) {
@@ -74,14 +112,29 @@ void VLIBCErrPrint(void) {
     std::puts(name ? name : "");
 }
 
+// Log files live where their callers say, /tmp among them: they are opened
+// by the target rules (no link followed in a world-writable directory, no
+// FIFO or device written, a missing file linked into place whole).
 void VLIBCErrLogInitial(const char *path) {
-    if (!path)
+    vlibc::TargetDir dir;
+    if (!path || !dir.open(path))
         return;
-    vlibc::UniqueFile f(std::fopen(path, "w"));
-    if (!f)
-        return;
-    std::fflush(f.get());
-    fsync(fileno(f.get()));
+    for (int i = 0; i < 4; ++i) {
+        vlibc::UniqueFd fd;
+        struct stat st;
+        switch (dir.open_target(vlibc::TargetAccess::kWrite, &fd, &st)) {
+        case vlibc::TargetStatus::kOpened:
+            if (::ftruncate(fd.get(), 0) == 0)
+                ::fsync(fd.get());
+            return;
+        case vlibc::TargetStatus::kMissing:
+            if (vlibc::create_target(dir, "", 0, 0666) != vlibc::TargetCreate::kExists)
+                return;
+            break;
+        default:
+            return;
+        }
+    }
 }
 
 int VLIBCErrLogSet(const char *path, const char *text) {
@@ -89,21 +142,55 @@ int VLIBCErrLogSet(const char *path, const char *text) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFile f(std::fopen(path, "a+"));
-    if (!f) {
+    // One write of the whole line, so that lines of several writers never
+    // interleave.
+    const std::size_t len = std::strlen(text) + 1;
+    vlibc::UniqueMalloc<char> line(static_cast<char *>(std::malloc(len)));
+    if (!line) {
+        VLIBC_ERR(ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    std::memcpy(line.get(), text, len - 1);
+    line.get()[len - 1] = '\n';
+    vlibc::TargetDir dir;
+    if (!dir.open(path)) {
         VLIBC_ERR(ERR_OPEN_FAILED);
         return -1;
     }
-    // stdio buffers the line, so a full disk only shows at the flush: that
-    // is a failed write too, not a success.
-    if (std::fputs(text, f.get()) == EOF || std::fputs("\n", f.get()) == EOF ||
-        std::fflush(f.get()) == EOF) {
-        VLIBC_ERR(ERR_WRITE_FAILED);
-        return -1;
+    for (int i = 0; i < 4; ++i) {
+        vlibc::UniqueFd fd;
+        struct stat st;
+        switch (dir.open_target(vlibc::TargetAccess::kAppend, &fd, &st)) {
+        case vlibc::TargetStatus::kOpened:
+            if (!vlibc::write_all(fd.get(), line.get(), len)) {
+                VLIBC_ERR(ERR_WRITE_FAILED);
+                return -1;
+            }
+            // The log is read after crashes: it must be on disk before we
+            // return.
+            ::fsync(fd.get());
+            return 0;
+        case vlibc::TargetStatus::kMissing:
+            switch (vlibc::create_target(dir, line.get(), len, 0666)) {
+            case vlibc::TargetCreate::kCreated:
+            case vlibc::TargetCreate::kNotDurable:
+                return 0;
+            case vlibc::TargetCreate::kExists:
+                continue;
+            case vlibc::TargetCreate::kWriteFailed:
+                VLIBC_ERR(ERR_WRITE_FAILED);
+                return -1;
+            case vlibc::TargetCreate::kCannotCreate:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+        break;
     }
-    // The log is read after crashes: it must be on disk before we return.
-    fsync(fileno(f.get()));
-    return 0;
+    VLIBC_ERR(ERR_OPEN_FAILED);
+    return -1;
 }
 
 int VLIBCVolGetErr(void) {

@@ -13,8 +13,8 @@ int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *sz
     char value[512] = {};
     int r = VLIBCFileGetKeyValue(szFile, szKey, value, sizeof value, 0);
     if (r < 0) {
-        syslog(LOG_DEBUG, "%s:%d VLIBCFileGetKeyValue(%s) failed [0x%04X %s:%d]", VLIBC_SOURCE,
-               __LINE__, szKey, VLIBCErrGet(), VLIBCErrorGetFile(), VLIBCErrorGetLine());
+        VLIBC_LOG(LOG_DEBUG, "VLIBCFileGetKeyValue(%s) failed [0x%04X %s:%d]", szKey, VLIBCErrGet(),
+                  VLIBCErrorGetFile(), VLIBCErrorGetLine());
         return 0;
     }
     if (r == 0)

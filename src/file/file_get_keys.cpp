@@ -41,8 +41,8 @@ int VLIBCFileGetKeys(const char *szFile, SzList *pWanted, SzHash **ppHash, const
         return -1;
     }
     if (pWanted && !VLIBCSzListOr(&work.p, pWanted, 0)) {
-        syslog(LOG_ERR, "%s:%d VLIBCSzListOr() failed!! vexoerr=[0x%04X]", VLIBC_SOURCE, __LINE__,
-               static_cast<unsigned>(VLIBCErrGet()));
+        VLIBC_LOG(LOG_ERR, "VLIBCSzListOr() failed!! vexoerr=[0x%04X]",
+                  static_cast<unsigned>(VLIBCErrGet()));
         return -1;
     }
     const bool all = work.p->nItem == 0;

@@ -10,17 +10,9 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <sys/types.h>
 #include <utility>
 
 namespace vlibc::file {
-
-// Opens a caller's file for a write in place: open(2) with flags and
-// O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC (a final symbolic link, a FIFO or a
-// device is never opened or waited on), keeping only a regular file.
-// Returns the descriptor, or -1 with errno set (EISDIR, EINVAL for a file
-// that is not regular).  The one open of the in-place writers.
-int open_in_place(const char *path, int flags, mode_t mode);
 
 // A list or hash freed when it goes out of scope; functions that may move
 // it take the address of p.

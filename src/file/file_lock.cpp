@@ -1,6 +1,8 @@
 #include "file/file_lock_impl.hpp"
 #include "internal/vlibc.hpp"
 
+#include <cerrno>
+#include <iterator>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -40,6 +42,8 @@ LockEntry rgslckList[] = {
     VLIBC_LOCK_ROW("lock_sftp_currlog", 0x80000000u),
     {nullptr, "", 0u, 0, 0},
 };
+static_assert(std::size(rgslckList) == vlibc::lock::kRows + 1,
+              "the directory check makes one file per row");
 
 namespace {
 
@@ -48,9 +52,15 @@ constexpr int kExNb = LOCK_EX | LOCK_NB;
 
 enum class Attempt { kHeld, kRetry, kRefused };
 
+// The operations a lock may be taken with.
+bool valid_op(int op) {
+    return op == LOCK_SH || op == LOCK_EX || op == kShNb || op == kExNb;
+}
+
 // One pass over the table.  On anything but kHeld every count this pass
-// added has been taken back again.
-Attempt attempt(uint32_t wanted, int op) {
+// added has been taken back again.  *gone is set when a lock file was not
+// there.
+Attempt attempt(uint32_t wanted, int op, bool *gone) {
     uint32_t acquired = 0, touched = 0;
     for (LockEntry *row = rgslckList; row->iLockBit; ++row) {
         if (!(row->iLockBit & wanted))
@@ -61,16 +71,19 @@ Attempt attempt(uint32_t wanted, int op) {
             touched |= row->iLockBit;
             // Upgrading a shared lock would need a second flock on the same
             // description, which converts it and so changes what the earlier
-            // caller holds: refused outright instead.
-            if (row->iLockOp == kShNb && op == kExNb) {
+            // caller holds; counting it in would make the caller believe it
+            // excludes others while they share it: refused outright.
+            if ((row->iLockOp & LOCK_SH) && (op & LOCK_EX)) {
                 VLIBCFileUnlock(static_cast<int>(touched));
                 return Attempt::kRefused;
             }
             continue;
         }
         std::FILE *fp = vlibc::lock::open_lock_stream(row->szPath);
-        if (!fp)
+        if (!fp) {
+            *gone = *gone || errno == ENOENT;
             continue;
+        }
         row->fp = fp;
         row->cRef = 1;
         touched |= row->iLockBit;
@@ -90,16 +103,23 @@ Attempt attempt(uint32_t wanted, int op) {
 } // namespace
 
 int VLIBCFileLock(int iLockWord, int iTimeout) {
-    if (VLIBCILockCheckDir() != 0)
-        return -1;
     const auto word = static_cast<uint32_t>(iLockWord);
     const int op = static_cast<int>(word & vlibc::lock::kOpMask);
     const uint32_t wanted = word & ~vlibc::lock::kOpMask;
+    // Any other operation (LOCK_UN, LOCK_NB alone) would report a lock that
+    // is not held.
+    if (wanted && !valid_op(op)) {
+        VLIBC_ERR(ERR_BAD_PARAMETERS);
+        return -1;
+    }
+    if (VLIBCILockCheckDir() != 0)
+        return -1;
     // The budget counts 10 ms steps and every retry costs 5 of them, so a
     // timeout of n seconds gives 20 * n + 1 attempts.
     const long long budget = static_cast<long long>(iTimeout) * 100;
     for (long long elapsed = 0; elapsed <= budget || iTimeout == -1; elapsed += 5) {
-        switch (attempt(wanted, op)) {
+        bool gone = false;
+        switch (attempt(wanted, op, &gone)) {
         case Attempt::kHeld:
             return 0;
         case Attempt::kRefused:
@@ -110,6 +130,13 @@ int VLIBCFileLock(int iLockWord, int iTimeout) {
         }
         if (iTimeout == 0)
             break;
+        // A lock file removed meanwhile (a /tmp cleaner) is made again, or
+        // the wait would never end.
+        if (gone) {
+            vlibc::lock::forget_dir_check();
+            if (VLIBCILockCheckDir() != 0)
+                return -1;
+        }
         ::usleep(50000);
     }
     VLIBC_ERR(ERR_LOCK_FAILED);

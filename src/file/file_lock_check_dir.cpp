@@ -1,9 +1,11 @@
 #include "file/file_lock_impl.hpp"
 #include "internal/vlibc.hpp"
+#include "platform/platform.hpp"
 
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -13,11 +15,7 @@
 
 namespace {
 
-constexpr int kRows = 28;
-
-// Largest record getdents64 can return (a name of NAME_MAX bytes): with at
-// least this much room left in the buffer the listing is complete.
-constexpr std::size_t kMaxDirent = (offsetof(struct dirent64, d_name) + NAME_MAX + 1 + 7) & ~7ul;
+constexpr int kRows = vlibc::lock::kRows;
 
 // Opens the lock directory without following a link in its place.
 vlibc::UniqueFd open_dir() {
@@ -26,7 +24,7 @@ vlibc::UniqueFd open_dir() {
     // A directory this caller may search but not list still serves: its
     // files are then looked at one by one.
     if (!dir && errno == EACCES)
-        dir.reset(::open(vlibc::lock::kDir, O_PATH | kFlags));
+        dir.reset(vlibc::platform::open_path_handle(vlibc::lock::kDir, kFlags));
     return dir;
 }
 
@@ -54,33 +52,27 @@ int row_of(const char *name) {
 
 // Marks the rows whose lock file is a regular file, from one listing of the
 // directory.  Entries of unknown type are looked at one by one.
-bool list_regular(int dirfd, bool (&regular)[kRows]) {
-    alignas(struct dirent64) char buf[8192];
-    for (;;) {
-        ssize_t n = ::getdents64(dirfd, buf, sizeof buf);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        bool complete = sizeof buf - static_cast<std::size_t>(n) >= kMaxDirent;
-        for (ssize_t off = 0; off < n;) {
-            auto *d = reinterpret_cast<struct dirent64 *>(buf + off);
-            off += d->d_reclen;
-            int row = row_of(d->d_name);
-            if (row < 0)
-                continue;
-            unsigned char type = d->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat st;
-                if (::fstatat(dirfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(st.st_mode))
-                    type = DT_REG;
-            }
-            regular[row] = type == DT_REG;
-        }
-        if (complete)
-            return true;
+struct Listing {
+    int dirfd;
+    bool (&regular)[kRows];
+};
+
+void mark_regular(void *ctx, const char *name, unsigned char type) {
+    auto &l = *static_cast<Listing *>(ctx);
+    int row = row_of(name);
+    if (row < 0)
+        return;
+    if (type == DT_UNKNOWN) {
+        struct stat st;
+        if (::fstatat(l.dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            type = DT_REG;
     }
+    l.regular[row] = type == DT_REG;
+}
+
+bool list_regular(int dirfd, bool (&regular)[kRows]) {
+    Listing l{dirfd, regular};
+    return vlibc::platform::list_dir(dirfd, mark_regular, &l) == 0;
 }
 
 // Makes a missing lock file (0666 less the umask).  The file is never
@@ -97,7 +89,7 @@ bool make_lock_file(int dirfd, const char *name) {
 // The directory as a complete check last found it.  No entry of a directory
 // can appear, go or change its type without changing the directory's ctime,
 // which nobody but the clock's owner can set, so while identity and times
-// are the same the 28 files are still there as regular files.  A ctime that
+// are the same the lock files are still there as regular files.  A ctime that
 // was less than a second old at the check is not trusted: a change in the
 // same clock tick would leave it as it was.
 struct Checked {
@@ -129,23 +121,84 @@ void remember(const struct stat &st) {
     g_checked = {true, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
 }
 
+// Whoever may write the lock directory may rename a lock file that another
+// process holds, and the next check makes a new one that a second process
+// then locks too: only root or the caller itself may own it, and nobody else
+// may write it.
+bool trusted(const struct stat &st) {
+    return S_ISDIR(st.st_mode) && (st.st_uid == 0 || st.st_uid == ::geteuid()) &&
+           !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+// A root caller moves an untrusted lock directory (or whatever else stands
+// at its name) aside to a name of its own and makes a fresh one; both names
+// are logged, since the programs that used the old one lose its exclusion.
+vlibc::UniqueFd replace_untrusted(const struct stat *old) {
+    static unsigned counter = 0;
+    for (int i = 0; i < 4; ++i) {
+        char aside[64];
+        std::snprintf(aside, sizeof aside, "%s.untrusted.%d.%u", vlibc::lock::kDir,
+                      static_cast<int>(::getpid()), counter++);
+        if (::renameat2(AT_FDCWD, vlibc::lock::kDir, AT_FDCWD, aside, RENAME_NOREPLACE) == 0)
+            syslog(LOG_ERR, "%s:%d untrusted lock directory %s (owner %u, mode %04o) moved to %s",
+                   VLIBC_SOURCE, __LINE__, vlibc::lock::kDir, old ? old->st_uid : 0u,
+                   old ? old->st_mode & 07777 : 0u, aside);
+        else if (errno == EEXIST)
+            continue;
+        else if (errno != ENOENT)
+            return vlibc::UniqueFd();
+        vlibc::UniqueFd dir = make_dir();
+        struct stat st;
+        if (dir && ::fstat(dir.get(), &st) == 0 && trusted(st))
+            return dir;
+        old = nullptr;
+    }
+    return vlibc::UniqueFd();
+}
+
 } // namespace
+
+namespace vlibc::lock {
+
+void forget_dir_check() {
+    g_checked.valid = false;
+}
+
+} // namespace vlibc::lock
 
 int VLIBCILockCheckDir(void) {
     if (unchanged_since_check())
         return 0;
     g_checked.valid = false;
     vlibc::UniqueFd dir = open_dir();
-    if (!dir) {
+    if (!dir)
         dir = make_dir();
-        if (!dir) {
+    // Only something other than a directory at the name (a link, a file) is
+    // a squat to move aside; a directory that cannot be opened for want of
+    // descriptors or memory is no reason to take it away from its users.
+    const bool squatted = dir || errno == ELOOP || errno == ENOTDIR;
+    // Taken before the listing, so that a change while it runs shows.
+    struct stat before;
+    bool have_before = dir && ::fstat(dir.get(), &before) == 0;
+    if (!have_before || !trusted(before)) {
+        if (::geteuid() != 0 || !squatted) {
+            if (have_before)
+                syslog(LOG_ERR, "%s:%d lock directory %s not trusted (owner %u, mode %04o)",
+                       VLIBC_SOURCE, __LINE__, vlibc::lock::kDir, before.st_uid,
+                       before.st_mode & 07777);
+            else
+                syslog(LOG_ERR, "%s:%d lock directory %s cannot be made or opened", VLIBC_SOURCE,
+                       __LINE__, vlibc::lock::kDir);
+            VLIBC_ERR(ERR_CREATE_FAILED);
+            return -1;
+        }
+        dir = replace_untrusted(have_before ? &before : nullptr);
+        have_before = dir && ::fstat(dir.get(), &before) == 0;
+        if (!have_before) {
             VLIBC_ERR(ERR_CREATE_FAILED);
             return -1;
         }
     }
-    // Taken before the listing, so that a change while it runs shows.
-    struct stat before;
-    bool have_before = ::fstat(dir.get(), &before) == 0;
     bool regular[kRows] = {};
     if (!list_regular(dir.get(), regular)) {
         for (int i = 0; i < kRows; ++i) {

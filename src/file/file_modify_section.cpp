@@ -4,8 +4,6 @@
 
 #include <vexocore/file.h>
 
-#include <fcntl.h>
-
 namespace {
 
 constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_READ_FAILED, false};
@@ -72,13 +70,8 @@ int VLIBCIFileModifySection(const char *szFile, const char *szSection, const cha
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC));
-    if (!target) {
-        VLIBC_ERR(ERR_OPEN_FAILED);
-        return -1;
-    }
     SectionCopier copier(szSection, szNewName, pHash, mode & 0x1, szFormat);
-    switch (vlibc::safe_replace(szFile, std::move(target), kPolicy, copier)) {
+    switch (vlibc::safe_replace(szFile, kPolicy, copier)) {
     case vlibc::ReplaceResult::kReplaced:
         return 1;
     case vlibc::ReplaceResult::kAbandoned:
@@ -86,6 +79,9 @@ int VLIBCIFileModifySection(const char *szFile, const char *szSection, const cha
             return -1;
         VLIBC_ERR(ERR_KEY_NOT_FOUND);
         return 0;
+    case vlibc::ReplaceResult::kMissing:
+        VLIBC_ERR(ERR_OPEN_FAILED);
+        break;
     case vlibc::ReplaceResult::kFailed:
         break;
     }

@@ -3,8 +3,6 @@
 
 #include <vexocore/file.h>
 
-#include <fcntl.h>
-
 namespace {
 
 constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_WRITE_FAILED, false};
@@ -45,18 +43,16 @@ int VLIBCFileRemoveKey(const char *szFile, const char *szKey) {
     }
     // A failure that kept the caller's last code would pass that code off as
     // the cause: a missing file is reported like the readers report it.
-    vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC));
-    if (!target) {
-        VLIBC_ERR(ERR_OPEN_FAILED);
-        return -1;
-    }
     RemoveCopier copier(szKey);
-    switch (vlibc::safe_replace(szFile, std::move(target), kPolicy, copier)) {
+    switch (vlibc::safe_replace(szFile, kPolicy, copier)) {
     case vlibc::ReplaceResult::kReplaced:
         return copier.removed();
     case vlibc::ReplaceResult::kAbandoned:
         VLIBC_ERR(ERR_KEY_NOT_FOUND);
         return 0;
+    case vlibc::ReplaceResult::kMissing:
+        VLIBC_ERR(ERR_OPEN_FAILED);
+        break;
     case vlibc::ReplaceResult::kFailed:
         break;
     }

@@ -1,5 +1,6 @@
 #include "file/file_safe_replace.hpp"
 #include "internal/line_reader.hpp"
+#include "internal/target_open.hpp"
 #include "internal/write_all.hpp"
 
 #include <algorithm>
@@ -14,7 +15,9 @@ namespace {
 
 constexpr std::size_t kMinBuffer = 4096;
 constexpr std::size_t kMaxBuffer = 65536;
-constexpr std::size_t kNameSize = 4096;
+// A creation loses the name only to another creator (or to someone who
+// plants and removes entries as fast as we look): a few passes suffice.
+constexpr int kPasses = 4;
 
 std::size_t buffer_size(off_t file_size, std::size_t slack) {
     auto want = static_cast<std::size_t>(std::max<off_t>(file_size, 0)) + slack;
@@ -74,44 +77,34 @@ void ReplaceOutput::print(const char *format, ...) {
     va_end(ap);
 }
 
-// One rewrite, from the temporary file's creation to the rename.
+// One pass of a rewrite, from the temporary file's creation to the rename
+// (or, for a missing target, the link).
 class ReplaceRun {
   public:
-    ReplaceRun(const char *path, int target, const ReplacePolicy &policy,
-               const NewFileAttributes *fresh = nullptr)
-        : path_(path), target_(target), policy_(policy), fresh_(fresh) {}
+    ReplaceRun(const TargetDir &dir, int target, const struct stat *st, const ReplacePolicy &policy)
+        : dir_(dir), target_(target), st_(st), policy_(policy) {}
     ~ReplaceRun() {
         if (temp_ >= 0)
             ::close(temp_);
         if (made_)
-            ::unlink(name_);
+            ::unlinkat(dir_.fd(), name_.s, 0);
     }
 
+    // kMissing here means that the name was taken while the target was
+    // being created: the caller starts over.
     ReplaceResult run(ReplaceCopier &copier) {
-        struct stat st {};
-        if (fresh_) {
-            st.st_mode = fresh_->mode;
-            st.st_uid = fresh_->uid;
-            st.st_gid = fresh_->gid;
-        } else if (::fstat(target_, &st) != 0) {
-            return fail(ERR_STAT_FAILED);
-        }
-        if (S_ISDIR(st.st_mode))
-            return fail(ERR_OPEN_FAILED);
-        if (!copier.reads_target())
-            st.st_size = 0;
         if (!make_temp())
             return fail(ERR_OPEN_FAILED);
 
-        std::size_t out_cap = buffer_size(st.st_size, kMinBuffer);
+        std::size_t out_cap = buffer_size(st_ ? st_->st_size : 0, kMinBuffer);
         UniqueMalloc<char> out_buf(static_cast<char *>(std::malloc(out_cap)));
         if (!out_buf)
             return fail(ERR_OUT_OF_MEMORY);
         ReplaceOutput out(temp_, out_buf.get(), out_cap);
 
+        copier.start();
         int last_byte = -1;
-        switch (fresh_ || !copier.reads_target() ? Copy::kDone
-                                                 : copy_lines(copier, out, last_byte)) {
+        switch (st_ && copier.reads_target() ? copy_lines(copier, out, last_byte) : Copy::kDone) {
         case Copy::kDone:
             break;
         case Copy::kAbandon:
@@ -125,7 +118,15 @@ class ReplaceRun {
             return ReplaceResult::kAbandoned;
         if (!out.drain())
             return fail(out.error_);
-        if (::fsync(temp_) != 0 || !give_attributes(st))
+        const struct stat *attributes = st_;
+        struct stat fresh {};
+        if (!st_ && policy_.create_as_real_user) {
+            fresh.st_mode = policy_.create_mode;
+            fresh.st_uid = ::getuid();
+            fresh.st_gid = ::getgid();
+            attributes = &fresh;
+        }
+        if (::fsync(temp_) != 0 || (attributes && !give_attributes(*attributes)))
             return fail(ERR_WRITE_FAILED);
         return commit();
     }
@@ -140,10 +141,7 @@ class ReplaceRun {
     bool give_attributes(const struct stat &target) {
         struct stat temp;
         bool known = ::fstat(temp_, &temp) == 0;
-        // A new file that keeps the owner mkstemp gave it is owned as any
-        // file the caller creates.
-        const bool owner = !(fresh_ && fresh_->keep_owner);
-        if (owner && (!known || temp.st_uid != target.st_uid || temp.st_gid != target.st_gid))
+        if (!known || temp.st_uid != target.st_uid || temp.st_gid != target.st_gid)
             if (::fchown(temp_, target.st_uid, target.st_gid) != 0)
                 return false;
         if (!known || (temp.st_mode & 07777) != (target.st_mode & 07777))
@@ -157,11 +155,12 @@ class ReplaceRun {
         return ReplaceResult::kFailed;
     }
 
+    // A new file gets its mode from the creation itself, as fopen "w"
+    // would give it; a copy starts private and gets the target's.
     bool make_temp() {
-        std::memset(name_, 0, sizeof name_);
-        std::snprintf(name_, sizeof name_, "%s.XXXXXX", path_);
-        temp_ = ::mkstemp(name_);
-        made_ = temp_ >= 0;
+        UniqueFd fd = dir_.make_temp(st_ ? 0600 : policy_.create_mode, &name_);
+        made_ = static_cast<bool>(fd);
+        temp_ = fd.release();
         return made_;
     }
 
@@ -197,37 +196,66 @@ class ReplaceRun {
     ReplaceResult commit() {
         int fd = temp_;
         temp_ = -1;
+        const bool creating = st_ == nullptr;
         if (::close(fd) != 0) {
-            made_ = policy_.remove_temp_after_failed_commit;
+            made_ = creating || policy_.remove_temp_after_failed_commit;
             return fail(ERR_WRITE_FAILED);
         }
-        if (::rename(name_, path_) != 0) {
-            made_ = policy_.remove_temp_after_failed_commit;
-            return fail(ERR_RENAME_FAILED);
+        TargetCommit done = creating ? dir_.link_new(name_) : dir_.replace_with(name_);
+        switch (done) {
+        case TargetCommit::kDone:
+            made_ = false;
+            return ReplaceResult::kReplaced;
+        case TargetCommit::kNotDurable:
+            made_ = false;
+            return fail(ERR_WRITE_FAILED);
+        case TargetCommit::kExists:
+            return ReplaceResult::kMissing;
+        case TargetCommit::kFailed:
+            break;
         }
-        made_ = false;
-        return ReplaceResult::kReplaced;
+        made_ = creating || policy_.remove_temp_after_failed_commit;
+        return fail(creating ? ERR_OPEN_FAILED : ERR_RENAME_FAILED);
     }
 
-    const char *path_;
+    const TargetDir &dir_;
     int target_;
+    const struct stat *st_; // null: the target is being created
     const ReplacePolicy &policy_;
-    const NewFileAttributes *fresh_;
-    char name_[kNameSize];
+    TempName name_;
     int temp_ = -1;
     bool made_ = false;
 };
 
-ReplaceResult safe_replace(const char *path, UniqueFd target, const ReplacePolicy &policy,
-                           ReplaceCopier &copier) {
-    ReplaceRun run(path, target.get(), policy);
-    return run.run(copier);
-}
-
-ReplaceResult safe_replace_new(const char *path, const NewFileAttributes &attrs,
-                               const ReplacePolicy &policy, ReplaceCopier &copier) {
-    ReplaceRun run(path, -1, policy, &attrs);
-    return run.run(copier);
+ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy, ReplaceCopier &copier) {
+    TargetDir dir;
+    if (!dir.open(path)) {
+        VLIBC_ERR_AS(ERR_OPEN_FAILED, policy.source);
+        return ReplaceResult::kFailed;
+    }
+    for (int pass = 0; pass < kPasses; ++pass) {
+        UniqueFd target;
+        struct stat st;
+        switch (dir.open_target(TargetAccess::kRead, &target, &st)) {
+        case TargetStatus::kOpened: {
+            ReplaceRun run(dir, target.get(), &st, policy);
+            return run.run(copier);
+        }
+        case TargetStatus::kMissing:
+            if (!policy.create_mode)
+                return ReplaceResult::kMissing;
+            break;
+        default:
+            VLIBC_ERR_AS(ERR_OPEN_FAILED, policy.source);
+            return ReplaceResult::kFailed;
+        }
+        ReplaceRun run(dir, -1, nullptr, policy);
+        ReplaceResult r = run.run(copier);
+        if (r != ReplaceResult::kMissing)
+            return r;
+    }
+    VLIBC_ERR_AS(ERR_OPEN_FAILED, policy.source);
+    return ReplaceResult::kFailed;
 }
 
 } // namespace vlibc

@@ -1,14 +1,22 @@
 // Safe replacement: the one way in which the library's writers rewrite a
-// file.  A writer opens the target itself (each has its own rule for a
-// target that is missing or cannot be opened), hands the open descriptor to
-// safe_replace() with a ReplaceCopier that decides, line by line, what goes
-// into the copy, and a ReplacePolicy that says how it differs from the other
-// writers.  safe_replace() then does everything else:
+// file.  A writer hands the target's path to safe_replace() with a
+// ReplaceCopier that decides, line by line, what goes into the copy, and a
+// ReplacePolicy that says how it differs from the other writers.
+// safe_replace() then does everything else, through the target rules of
+// internal/target_open.hpp (links, FIFOs, devices, world-writable
+// directories):
 //
-//   1. fstat the target (ERR_STAT_FAILED; a directory is ERR_OPEN_FAILED) and
-//      keep its owner, group and mode;
-//   2. make the temporary file "<target>.XXXXXX" with mkstemp in a zeroed
-//      4096-byte name buffer (ERR_OPEN_FAILED; a longer name is refused);
+//   1. open the target's directory once, and the target in it for reading
+//      (ERR_OPEN_FAILED: cannot be opened or looked at, a directory, not a
+//      regular file, refused by the rules) and keep its owner,
+//      group and mode.  A missing target is kMissing (no code set), unless
+//      the policy creates it: then the copier sees an empty file and its
+//      copy is linked into place exclusively (owned by the caller, mode
+//      policy.create_mode less the umask) instead of renamed; if the name
+//      is taken meanwhile, the whole rewrite starts over on what is there;
+//   2. make the temporary file "<target>.XXXXXX" beside it, mode 0600 and
+//      close-on-exec (ERR_OPEN_FAILED; a path of 4089 bytes or more is
+//      refused, as a 4096-byte mkstemp template would be);
 //   3. read the target in one buffered pass and give every line to the
 //      copier, then call its finish(); what the copier emits is buffered and
 //      written in large blocks (ERR_WRITE_FAILED);
@@ -16,20 +24,19 @@
 //   5. write what is still buffered (ERR_WRITE_FAILED), fsync, fchown to the
 //      target's owner and group, fchmod to its mode & 07777 (each
 //      ERR_WRITE_FAILED; either is left out when the copy has that owner or
-//      mode already), close (ERR_WRITE_FAILED), rename over the target path
-//      (ERR_RENAME_FAILED); the directory is not synced.
+//      mode already), close (ERR_WRITE_FAILED), rename over the target name
+//      in the same directory (ERR_RENAME_FAILED; creation: ERR_OPEN_FAILED),
+//      and fsync the directory, so that a rewrite reported as done survives
+//      a power loss (ERR_WRITE_FAILED: the new file is in place but may not
+//      survive one).
 //
-// A failure in steps 3 to 5 before the close removes the temporary file; a
-// failed close or rename removes it only when the policy says so.  In every
-// failure the target is untouched and the error state names
-// policy.source, the source-file name of the exported writer.  A copier may
-// also abandon the rewrite (nothing to change): the temporary file is removed,
-// the target is left as it is (same inode) and no error code is set.
-//
-// A writer that creates a missing target through the same steps calls
-// safe_replace_new() instead, with the attributes the new file gets; a writer
-// that replaces the content whole says so (reads_target() false) and the
-// target is not read.
+// A failure in steps 2 to 5 before the close removes the temporary file; a
+// failed close or rename removes it only when the policy says so (a failed
+// creation always does).  In every failure before the rename the target is
+// untouched, and the error state names policy.source, the source-file name
+// of the exported writer.  A copier may also abandon the rewrite (nothing to
+// change): the temporary file is removed, the target is left as it is (same
+// inode) and no error code is set.
 //
 // Nothing here allocates per line: lines are handed out as spans of the read
 // buffer, which grows only for a line longer than it, and a copier that names
@@ -41,6 +48,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
+#include <sys/types.h>
 
 namespace vlibc {
 
@@ -49,6 +57,10 @@ struct ReplacePolicy {
     const char *source;                   // source-file name reported in the error state
     int read_error;                       // code of a read error on the target
     bool remove_temp_after_failed_commit; // failed close or rename: remove the copy
+    mode_t create_mode = 0;               // a missing target is created with this
+                                          // mode less the umask; 0: it is not
+    bool create_as_real_user = false;     // the created target gets create_mode
+                                          // exactly and the real user and group ids
 };
 
 // The temporary copy as the copier writes it.  Writes are buffered; a failed
@@ -80,6 +92,11 @@ class ReplaceCopier {
   public:
     enum Verdict { kGoOn, kAbandon };
 
+    // Before the first line of a pass.  A creation that finds the name
+    // taken starts a second pass over the file that took it: a copier that
+    // keeps state resets it here.
+    virtual void start() {}
+
     // One line as read: len bytes (the LF included when there is one; the
     // last line may lack it), followed by a NUL that is not part of the file.
     // text is the same line as a C string sees it, cut at its first NUL (the
@@ -102,8 +119,8 @@ class ReplaceCopier {
     virtual Verdict finish(int last_byte, ReplaceOutput &out) = 0;
 
     // Whether the copy is made from the target's lines.  A copier that
-    // writes new content whole answers false: line() is never called and
-    // finish() sees an empty file.
+    // writes the new content whole answers false: the target is not read,
+    // line() is never called and finish() sees an empty file.
     virtual bool reads_target() const { return true; }
 
   protected:
@@ -111,27 +128,13 @@ class ReplaceCopier {
 };
 
 enum class ReplaceResult {
-    kReplaced,  // the copy was renamed over the target
+    kReplaced,  // the copy was renamed over the target (or created it)
     kAbandoned, // the copier abandoned; target untouched, no code set
-    kFailed,    // a step failed; its code is set, target untouched
+    kMissing,   // no target, and the policy creates none; no code set
+    kFailed,    // a step failed; its code is set
 };
 
-// Rewrites path through the copier.  target is the target opened for
-// reading; safe_replace() closes it in every case.
-ReplaceResult safe_replace(const char *path, UniqueFd target, const ReplacePolicy &policy,
-                           ReplaceCopier &copier);
-
-// What a file made by safe_replace_new() gets: its mode, and its owner and
-// group unless keep_owner (then those of a file the caller creates).
-struct NewFileAttributes {
-    unsigned mode;
-    unsigned uid, gid;
-    bool keep_owner;
-};
-
-// Creates path, which did not exist, through the same steps: the copier sees
-// an empty file (finish(-1, ...) only) and the copy gets attrs.
-ReplaceResult safe_replace_new(const char *path, const NewFileAttributes &attrs,
-                               const ReplacePolicy &policy, ReplaceCopier &copier);
+// Rewrites the file at path through the copier.
+ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy, ReplaceCopier &copier);
 
 } // namespace vlibc

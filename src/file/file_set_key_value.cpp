@@ -4,15 +4,13 @@
 
 #include <vexocore/file.h>
 
-#include <cerrno>
-#include <fcntl.h>
-
 namespace {
 
 // The settings accessors rely on no temporary file being left behind by this
 // writer, so unlike the other writers it removes the copy after a failed
 // close or rename too.
-constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_WRITE_FAILED, true};
+// A missing file is created with the one line, as fopen "w" would make it.
+constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_WRITE_FAILED, true, 0666};
 
 // A combined "\n" + format is built in a buffer of this size, so a longer
 // format is cut.
@@ -26,6 +24,8 @@ class SetCopier final : public vlibc::ReplaceCopier {
   public:
     SetCopier(const char *key, const char *value, const char *format)
         : key_(key), value_(value), format_(format) {}
+
+    void start() override { found_ = false; }
 
     Verdict line(char *line, std::size_t len, std::string_view view,
                  vlibc::ReplaceOutput &out) override {
@@ -86,18 +86,8 @@ int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
         return -1;
     }
     const char *format = szFormat ? szFormat : vlibc::kvwrite::kDefaultFormat;
-    vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC));
-    if (!target) {
-        if (errno == ENOENT)
-            return vlibc::kvwrite::create_with_line(szFile, szKey, szValue, format, VLIBC_SOURCE);
-        VLIBC_ERR(ERR_OPEN_FAILED);
-        return -1;
-    }
     SetCopier copier(szKey, szValue, format);
-    return vlibc::safe_replace(szFile, std::move(target), kPolicy, copier) ==
-                   vlibc::ReplaceResult::kReplaced
-               ? 1
-               : -1;
+    return vlibc::safe_replace(szFile, kPolicy, copier) == vlibc::ReplaceResult::kReplaced ? 1 : -1;
 }
 
 int VLIBCIFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,

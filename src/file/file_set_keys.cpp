@@ -4,16 +4,15 @@
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_WRITE_FAILED, false};
+// A missing file is made for the user who runs the program: mode 0644 and
+// the real user and group ids.
+constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_WRITE_FAILED, false, 0644, true};
 
 // The keys of the two hashes, found by a line's key without copying it.
 // SzHash sums 4-byte groups, so many keys of one pattern ("setting_1",
@@ -109,6 +108,14 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
         : set_(set), remove_(remove), index_(index), format_(format),
           format_last_(*format ? static_cast<unsigned char>(format[std::strlen(format) - 1]) : -1) {
     }
+    // A creation that lost the name to another writer starts over on that
+    // file.  Only line() takes keys out of the hashes, and a creation pass
+    // reads no line, so the hashes are as the caller gave them.
+    void start() override {
+        last_ = -1;
+        count_ = 0;
+    }
+
     // Each line's key is looked up in the hashes: one or two lookups a line,
     // whatever the number of keys.
     Verdict line(char *line, std::size_t len, std::string_view text,
@@ -149,13 +156,11 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
         SzList *keys = VLIBCSzListAlloc(1024);
         if (!keys) {
             VLIBC_ERR(ERR_OUT_OF_MEMORY);
-            failed_ = true;
             return kAbandon;
         }
         if (VLIBCSzHashEnumKey(set_, &keys) < 0) {
-            syslog(LOG_ERR, "%s:%d VLIBCSzHashEnumKey() failed!", VLIBC_SOURCE, __LINE__);
+            VLIBC_LOG(LOG_ERR, "VLIBCSzHashEnumKey() failed!");
             VLIBCSzListFree(keys);
-            failed_ = true;
             return kAbandon;
         }
         bool lead = last_ >= 0 && last_ != '\n';
@@ -174,7 +179,6 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
     }
 
     int count() const { return count_; }
-    bool failed() const { return failed_; }
 
   private:
     Verdict keep(const char *line, std::size_t len, vlibc::ReplaceOutput &out) {
@@ -184,14 +188,13 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
     }
 
     Verdict fail_remove(const char *line, const char *key) {
-        syslog(LOG_ERR, "%s:%d VLIBCSzHashRemoveKey() szKey=%s", VLIBC_SOURCE, __LINE__, key);
+        VLIBC_LOG(LOG_ERR, "VLIBCSzHashRemoveKey() szKey=%s", key);
         return fail(line);
     }
 
     Verdict fail(const char *line) {
-        syslog(LOG_ERR, "%s:%d VLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s",
-               VLIBC_SOURCE, __LINE__, line, format_);
-        failed_ = true;
+        VLIBC_LOG(LOG_ERR, "VLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s", line,
+                  format_);
         return kAbandon;
     }
 
@@ -202,7 +205,6 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
     int format_last_;
     int last_ = -1; // the last byte of the copy so far, -1 while it is empty
     int count_ = 0;
-    bool failed_ = false;
 };
 #pragma GCC diagnostic pop
 
@@ -217,16 +219,7 @@ int VLIBCFileSetKeys(const char *szFile, SzHash *pSet, SzHash *pRemove, const ch
     if (!index.build(pSet, pRemove))
         return -1;
     SetKeysCopier copier(pSet, pRemove, index, szFormat ? szFormat : "%s=%s\n");
-    vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC));
-    vlibc::ReplaceResult r;
-    if (target) {
-        r = vlibc::safe_replace(szFile, std::move(target), kPolicy, copier);
-    } else if (errno == ENOENT) {
-        const vlibc::NewFileAttributes attrs{0644, ::getuid(), ::getgid(), false};
-        r = vlibc::safe_replace_new(szFile, attrs, kPolicy, copier);
-    } else {
-        VLIBC_ERR(ERR_OPEN_FAILED);
-        return -1;
-    }
-    return r == vlibc::ReplaceResult::kReplaced ? copier.count() : -1;
+    return vlibc::safe_replace(szFile, kPolicy, copier) == vlibc::ReplaceResult::kReplaced
+               ? copier.count()
+               : -1;
 }

@@ -3,14 +3,11 @@
 
 #include <vexocore/file.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 namespace {
 
-// The whole content is new: the old file is replaced, not read.
-constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_READ_FAILED, true};
+// The whole content is new: the old file is replaced, not read.  A missing
+// file is created as fopen "w" would make it.
+constexpr vlibc::ReplacePolicy kPolicy{VLIBC_SOURCE, ERR_READ_FAILED, true, 0666};
 
 class PairsCopier final : public vlibc::ReplaceCopier {
   public:
@@ -29,12 +26,6 @@ class PairsCopier final : public vlibc::ReplaceCopier {
     const char *format_;
 };
 
-mode_t creation_mode() {
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 } // namespace
 
 // The file is written whole through a temporary copy: a refused format, a
@@ -47,16 +38,5 @@ int VLIBCFileSetPair(const char *szFile, SzHash *pHash, const char *szFormat) {
     if (!vlibc::file::pair_format_usable(szFormat))
         return -1;
     PairsCopier copier(pHash, szFormat);
-    vlibc::UniqueFd target(::open(szFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    vlibc::ReplaceResult r;
-    if (target) {
-        r = vlibc::safe_replace(szFile, std::move(target), kPolicy, copier);
-    } else if (errno == ENOENT) {
-        const vlibc::NewFileAttributes attrs{creation_mode(), 0, 0, true};
-        r = vlibc::safe_replace_new(szFile, attrs, kPolicy, copier);
-    } else {
-        VLIBC_ERR(ERR_OPEN_FAILED);
-        return -1;
-    }
-    return r == vlibc::ReplaceResult::kReplaced ? 0 : -1;
+    return vlibc::safe_replace(szFile, kPolicy, copier) == vlibc::ReplaceResult::kReplaced ? 0 : -1;
 }

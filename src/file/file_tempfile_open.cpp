@@ -2,6 +2,7 @@
 
 #include <vexocore/file.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 FILE *VLIBCFileTempFileOpen(char *szTemplate) {
@@ -9,7 +10,8 @@ FILE *VLIBCFileTempFileOpen(char *szTemplate) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return nullptr;
     }
-    int fd = ::mkstemp(szTemplate);
+    // Close-on-exec: a program the caller starts must not keep the file.
+    int fd = ::mkostemp(szTemplate, O_CLOEXEC);
     if (fd < 0) {
         VLIBC_ERR(ERR_OPEN_FAILED);
         return nullptr;

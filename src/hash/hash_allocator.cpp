@@ -4,10 +4,11 @@
 
 #include <cstdlib>
 
-SzHash *VLIBCIHashAllocator(int nBucket, int size) {
-    using namespace vlibc::hash;
+namespace vlibc::hash {
+
+SzHash *allocate(int nBucket, int size, const char *source) noexcept {
     if (nBucket < 1) {
-        VLIBC_ERR(ERR_BAD_PARAMETERS);
+        VLIBC_ERR_AS(ERR_BAD_PARAMETERS, source);
         return nullptr;
     }
     // A negative data size asks for more than any machine has.
@@ -15,7 +16,7 @@ SzHash *VLIBCIHashAllocator(int nBucket, int size) {
                               static_cast<std::size_t>(size);
     auto *h = size < 0 ? nullptr : static_cast<SzHash *>(std::calloc(1, bytes));
     if (!h) {
-        VLIBC_ERR(ERR_OUT_OF_MEMORY);
+        VLIBC_ERR_AS(ERR_OUT_OF_MEMORY, source);
         return nullptr;
     }
     h->cbData = size;
@@ -24,6 +25,12 @@ SzHash *VLIBCIHashAllocator(int nBucket, int size) {
     h->nPair = 0;
     h->pNextFree = data_start(h);
     return h;
+}
+
+} // namespace vlibc::hash
+
+SzHash *VLIBCIHashAllocator(int nBucket, int size) {
+    return vlibc::hash::allocate(nBucket, size, VLIBC_SOURCE);
 }
 
 SzHash *VLIBCSzHashAlloc(int size) {

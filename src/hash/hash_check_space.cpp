@@ -24,7 +24,7 @@ SzHash *check_space_keep(const SzHash *h, std::int64_t needed) noexcept {
         return const_cast<SzHash *>(h);
     }
     if (buckets > INT_MAX || size > INT_MAX) {
-        VLIBC_ERR_AS(ERR_OUT_OF_MEMORY, "hash_allocator");
+        VLIBC_ERR_AS(ERR_OUT_OF_MEMORY, vlibc::hash::kAllocatorSource);
         return nullptr;
     }
     return resize_keep(h, static_cast<int>(buckets), static_cast<int>(size));

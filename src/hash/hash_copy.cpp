@@ -7,7 +7,7 @@ int VLIBCCopyHash(const SzHash *from, SzHash *to) {
         if (!b[i].pszKey)
             continue;
         const Key k(b[i].pszKey);
-        insert_pair(to, k.s, k.len, b[i].pszValue, std::strlen(b[i].pszValue), set_look(to, k));
+        insert_pair(to, k.s, k.len, b[i].pszValue, value_length(b[i].pszValue), set_look(to, k));
     }
     return 0;
 }

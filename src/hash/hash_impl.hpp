@@ -12,7 +12,20 @@
 
 namespace vlibc::hash {
 
+// Failures of the growth and insertion steps are reported as the allocator's
+// (hash_allocator.cpp), whichever exported function ran them.
+inline constexpr char kAllocatorSource[] = "hash_allocator";
+
 inline constexpr std::size_t kHeader = offsetof(SzHash, rgBucket);
+
+// The value of every live and deleted bucket of a string set (SzHashSet):
+// not a string, and never read as one.
+inline char *set_marker() noexcept {
+    return reinterpret_cast<char *>(std::uintptr_t{1});
+}
+inline bool is_set_marker(const char *value) noexcept {
+    return value == set_marker();
+}
 
 inline SzHashBucket *buckets(SzHash *h) noexcept {
     return reinterpret_cast<SzHashBucket *>(reinterpret_cast<char *>(h) + kHeader);
@@ -153,12 +166,27 @@ inline void insert_pair(SzHash *h, const char *key, std::size_t klen, const char
     std::memmove(h->pNextFree, key, klen + 1);
     b.pszKey = h->pNextFree;
     h->pNextFree += klen + 1;
+    ++h->nPair;
+    // A set's marker is kept as it is; it takes no room.
+    if (is_set_marker(value)) {
+        b.pszValue = set_marker();
+        h->cbFree -= static_cast<int>(klen + 1);
+        return;
+    }
     std::memmove(h->pNextFree, value, vlen + 1);
     b.pszValue = h->pNextFree;
     h->pNextFree += vlen + 1;
-    ++h->nPair;
     h->cbFree -= static_cast<int>(klen + 1 + vlen + 1);
 }
+
+// The length of a stored value; a set's marker has none.
+inline std::size_t value_length(const char *value) noexcept {
+    return is_set_marker(value) ? 0 : std::strlen(value);
+}
+
+// A new zero-filled block of nBucket buckets and a data area of size bytes,
+// or null with the error reported as coming from source.
+SzHash *allocate(int nBucket, int size, const char *source) noexcept;
 
 // The steps below return h, a rebuilt hash (h then kept: the caller frees it
 // once the key and value it was given, which may lie in h, are stored), or

@@ -9,12 +9,14 @@ namespace vlibc::hash {
 SzHash *update_keep(SzHash *h, const Key &key, const char *value, int *bucket) noexcept {
     char *current = buckets(h)[*bucket].pszValue;
     const std::size_t vlen = std::strlen(value);
-    if (vlen <= std::strlen(current)) {
+    // A string set's marker is no room for a value: the value goes to the
+    // data area.
+    if (!is_set_marker(current) && vlen <= std::strlen(current)) {
         std::memmove(current, value, vlen + 1);
         return h;
     }
     if (vlen >= INT_MAX) {
-        VLIBC_ERR_AS(ERR_OUT_OF_MEMORY, "hash_allocator");
+        VLIBC_ERR_AS(ERR_OUT_OF_MEMORY, vlibc::hash::kAllocatorSource);
         return nullptr;
     }
     SzHash *n = check_space_keep(h, static_cast<std::int64_t>(vlen) + 1);

@@ -30,20 +30,34 @@ template <SourceStem S> inline constexpr const char *source_stem_v = S.s;
 // This file's name as the error state reports it.
 #define VLIBC_SOURCE (::vlibc::detail::source_stem_v<::vlibc::detail::SourceStem(__FILE_NAME__)>)
 
-// Records a failure of this source file at this line.
-#define VLIBC_ERR(code) VLIBCErrSetEx((code), VLIBC_SOURCE, __LINE__)
+namespace vlibc {
+// Sets the error state with the errno of the failure, which callers read
+// with VLIBCErrGetErrno.  errno itself is left as it was.
+void err_set(int code, const char *source, int line) noexcept;
+} // namespace vlibc
+
+// Records a failure of this source file at this line, with errno.
+#define VLIBC_ERR(code) ::vlibc::err_set((code), VLIBC_SOURCE, __LINE__)
 
 // Records a failure on behalf of the exported function whose source-file name
 // is given (for helpers shared by several exported functions).
-#define VLIBC_ERR_AS(code, source) VLIBCErrSetEx((code), (source), __LINE__)
+#define VLIBC_ERR_AS(code, source) ::vlibc::err_set((code), (source), __LINE__)
+
+// A syslog line of this source file: "<file>:<line> " and the message.
+#define VLIBC_LOG(priority, format, ...)                                                           \
+    syslog((priority), "%s:%d " format, VLIBC_SOURCE, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// A syslog line in the "<who>(<line>): " form, who naming the source file or
+// function that the line reports.
+#define VLIBC_LOG_CALL(priority, who, format, ...)                                                 \
+    syslog((priority), "%s(%d): " format, (who), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 // The logged form of an argument check: writes the argument-check line to
 // syslog, sets ERR_BAD_PARAMETERS and evaluates to true when cond fails.
 // text is the fixed condition text that the message carries.
 #define VLIBC_ARG_FAILS(cond, text)                                                                \
-    (!(cond) &&                                                                                    \
-     (syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", VLIBC_SOURCE, __LINE__, (text), 0),    \
-      VLIBC_ERR(ERR_BAD_PARAMETERS), true))
+    (!(cond) && (VLIBC_LOG(LOG_ERR, "Invaild Argument (%s)=[%d]\n", (text), 0),                    \
+                 VLIBC_ERR(ERR_BAD_PARAMETERS), true))
 
 namespace vlibc {
 

@@ -10,7 +10,7 @@ void init(SzList *l, int size) noexcept {
     char *base = reinterpret_cast<char *>(l);
     l->nSize = size;
     l->nItem = 0;
-    l->fMode = 0;
+    l->fMode = vlibc::list::kUnsorted;
     l->nFree = size - kHeader;
     l->EndofFree = base + size;
     l->pszEmpty = base + size - 1;

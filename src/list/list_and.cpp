@@ -85,7 +85,7 @@ SzList *VLIBCSzListAnd(SzList *pList1, const SzList *pList2, int mode) {
         return nullptr;
     }
     const int ma = pList1->fMode, mb = pList2->fMode;
-    if (ma && mb && ma != mb) {
+    if (ma != kUnsorted && mb != kUnsorted && ma != mb) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return nullptr;
     }
@@ -93,9 +93,9 @@ SzList *VLIBCSzListAnd(SzList *pList1, const SzList *pList2, int mode) {
     if (!r.get())
         return nullptr;
     bool ok;
-    if (!mb)
+    if (mb == kUnsorted)
         ok = and_b_unsorted(pList1, pList2, r);
-    else if (!ma)
+    else if (ma == kUnsorted)
         ok = and_a_unsorted(pList1, pList2, mb, r);
     else if (pList1->nItem == 0)
         ok = true;

@@ -3,11 +3,11 @@
 #include "internal/vlibc.hpp"
 
 int VLIBCSzListCaseFind(const SzList *list, const char *string) {
-    if (!list || !string || list->fMode == 1) {
+    if (!list || !string || list->fMode == vlibc::list::kByteOrder) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    if (list->fMode == 16) {
+    if (list->fMode == vlibc::list::kCaseless) {
         const int r = VLIBCSzListFindIndex(list, list->nItem - 1, 0, string, 1);
         return r < 0 ? -1 : r;
     }

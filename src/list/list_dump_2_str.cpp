@@ -9,7 +9,7 @@ using namespace vlibc::list;
 int VLIBCSzListDump2Str(const SzList *pList, const char *szSep, char *szBuf, int cbBuf) {
     if (!pList || !szSep || !szBuf || cbBuf < 1) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
-        syslog(LOG_ERR, "%s:%d Parameter error", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Parameter error");
         return -1;
     }
     std::memset(szBuf, 0, static_cast<std::size_t>(cbBuf));

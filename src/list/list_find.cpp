@@ -5,11 +5,11 @@
 #include <cstring>
 
 int VLIBCSzListFind(const SzList *list, const char *string) {
-    if (!list || !string || list->fMode == 16) {
+    if (!list || !string || list->fMode == vlibc::list::kCaseless) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    if (list->fMode == 1) {
+    if (list->fMode == vlibc::list::kByteOrder) {
         const int r = VLIBCSzListFindIndex(list, list->nItem - 1, 0, string, 0);
         return r < 0 ? -1 : r;
     }

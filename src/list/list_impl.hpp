@@ -11,6 +11,13 @@
 
 namespace vlibc::list {
 
+// The sort modes that fMode holds.  A mode asked of VLIBCSzListSortItems is
+// read by its bits: kByteOrder's bit sorts in byte order, else kCaseless's
+// bit sorts without regard to case.
+inline constexpr int kUnsorted = 0;
+inline constexpr int kByteOrder = 1; // ascending, by strcmp
+inline constexpr int kCaseless = 16; // ascending, by VLIBCUnicodeUTF8StrCaseCmp
+
 // Bytes before the item-pointer array: nFree of an empty list is nSize minus
 // this.
 inline constexpr int kHeader = static_cast<int>(offsetof(SzList, pszItem));
@@ -51,11 +58,11 @@ inline bool is_blank(const SzList *l, const char *s) noexcept {
 // Compares a with b in sort mode m: -1, 0 or 1, or -2 when the comparison
 // fails or m is no sort mode.
 inline int compare(int m, const char *a, const char *b) noexcept {
-    if (m == 1) {
+    if (m == kByteOrder) {
         const int c = std::strcmp(a, b);
         return (c > 0) - (c < 0);
     }
-    if (m == 16)
+    if (m == kCaseless)
         return VLIBCUnicodeUTF8StrCaseCmp(a, b);
     return -2;
 }
@@ -64,9 +71,9 @@ inline int compare(int m, const char *a, const char *b) noexcept {
 // m, a scan when x is unsorted): its index, -1 when it is not there, or -2
 // when m is no sort mode.
 inline int find(int m, const SzList *x, const char *s) noexcept {
-    if (m == 1)
+    if (m == kByteOrder)
         return VLIBCSzListFind(x, s);
-    if (m == 16)
+    if (m == kCaseless)
         return VLIBCSzListCaseFind(x, s);
     return -2;
 }

@@ -15,8 +15,9 @@ int insert(SzList **handle, int index, const char *string) {
     const std::size_t len = std::strlen(string);
 
     int pos = index;
-    if (l->fMode == 1 || l->fMode == 16) {
-        const int r = VLIBCSzListFindIndex(l, l->nItem - 1, 0, string, l->fMode == 16);
+    if (l->fMode == vlibc::list::kByteOrder || l->fMode == vlibc::list::kCaseless) {
+        const int r =
+            VLIBCSzListFindIndex(l, l->nItem - 1, 0, string, l->fMode == vlibc::list::kCaseless);
         pos = r < 0 ? ~r : r;
     }
     const std::int64_t slots_needed = pos < l->nItem ? 1 : std::int64_t{pos} - l->nItem + 1;

@@ -13,7 +13,7 @@ using namespace vlibc::list;
 int VLIBCSzListJoin(const SzList *pList, const char *szSep, char **pszResult, int *pcbResult) {
     if (!pList || !szSep || !pszResult || !*pszResult || !pcbResult || *pcbResult < 0) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
-        syslog(LOG_ERR, "%s:%d Parameter error", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Parameter error");
         return -1;
     }
     const int n = pList->nItem;
@@ -23,7 +23,7 @@ int VLIBCSzListJoin(const SzList *pList, const char *szSep, char **pszResult, in
         static_cast<std::size_t *>(std::malloc(sizeof(std::size_t) * static_cast<std::size_t>(n))));
     if (!lengths) {
         VLIBC_ERR(ERR_OUT_OF_MEMORY);
-        syslog(LOG_ERR, "%s:%d Out of memory!!", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Out of memory!!");
         return -1;
     }
     const std::size_t sep = std::strlen(szSep);
@@ -35,7 +35,7 @@ int VLIBCSzListJoin(const SzList *pList, const char *szSep, char **pszResult, in
     // The size is recorded as an int: a longer result cannot be described.
     if (total >= INT_MAX) {
         VLIBC_ERR(ERR_OUT_OF_MEMORY);
-        syslog(LOG_ERR, "%s:%d Out of memory!!", VLIBC_SOURCE, __LINE__);
+        VLIBC_LOG(LOG_ERR, "Out of memory!!");
         return -1;
     }
     const int needed = static_cast<int>(total) + 1;
@@ -43,7 +43,7 @@ int VLIBCSzListJoin(const SzList *pList, const char *szSep, char **pszResult, in
         *pszResult = static_cast<char *>(reallocf(*pszResult, static_cast<std::size_t>(needed)));
         if (!*pszResult) {
             VLIBC_ERR(ERR_OUT_OF_MEMORY);
-            syslog(LOG_ERR, "%s:%d Out of memory!!", VLIBC_SOURCE, __LINE__);
+            VLIBC_LOG(LOG_ERR, "Out of memory!!");
             return -1;
         }
         *pcbResult = needed;

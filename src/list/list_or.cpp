@@ -85,7 +85,7 @@ bool or_sorted(SzList **ha, const SzList *b, int m, Result &r) {
     SzList *a = *ha;
     const int nA = a->nItem, nB = b->nItem;
     if (!r.fresh())
-        a->fMode = 0;
+        a->fMode = kUnsorted;
     // In place: for each appended B item, the number of A items before it.
     vlibc::UniqueMalloc<int> before;
     if (!r.fresh() && nB > 0) {
@@ -161,7 +161,7 @@ SzList *VLIBCSzListOr(SzList **ppList, const SzList *pList2, int mode) {
     }
     SzList *a = *ppList;
     const int ma = a->fMode, mb = pList2->fMode;
-    if (ma && mb && ma != mb) {
+    if (ma != kUnsorted && mb != kUnsorted && ma != mb) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return nullptr;
     }
@@ -169,11 +169,11 @@ SzList *VLIBCSzListOr(SzList **ppList, const SzList *pList2, int mode) {
     if (!r.get())
         return nullptr;
     bool ok;
-    if (!ma && !mb)
+    if (ma == kUnsorted && mb == kUnsorted)
         ok = or_unsorted(a, pList2, r);
-    else if (!ma)
+    else if (ma == kUnsorted)
         ok = or_b_sorted(a, pList2, mb, r);
-    else if (!mb)
+    else if (mb == kUnsorted)
         ok = or_a_sorted(a, pList2, ma, r);
     else
         ok = or_sorted(ppList, pList2, ma, r);

@@ -45,10 +45,10 @@ int VLIBCSzListSet(SzList **ppList, int index, const char *szString) {
     }
     // The other items are in order: sorting again moves the new one only.
     const int mode = l->fMode;
-    if (mode == 1 || mode == 16) {
-        l->fMode = 0;
+    if (mode == kByteOrder || mode == kCaseless) {
+        l->fMode = kUnsorted;
         VLIBCSzListSortItems(l, mode);
-        return mode == 1 ? VLIBCSzListFind(l, mine) : VLIBCSzListCaseFind(l, mine);
+        return mode == kByteOrder ? VLIBCSzListFind(l, mine) : VLIBCSzListCaseFind(l, mine);
     }
     return index;
 }

@@ -96,11 +96,11 @@ void sort_bytes(char **items, int n) {
 void VLIBCSzListSortItems(SzList *list, int mode) {
     if (!list)
         return;
-    if (list->fMode == 0) {
-        if (mode & 0x1) {
+    if (list->fMode == vlibc::list::kUnsorted) {
+        if (mode & vlibc::list::kByteOrder) {
             VLIBCSzListClean(list);
             sort_bytes(vlibc::list::slots(list), list->nItem);
-        } else if (mode & 0x10) {
+        } else if (mode & vlibc::list::kCaseless) {
             VLIBCSzListClean(list);
             // qsort, not std::sort: the caseless comparison may fail (-2) and
             // so need not be a consistent order, which std::sort must have.

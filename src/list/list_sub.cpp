@@ -18,7 +18,7 @@ bool sub_a_unsorted(SzList *a, const SzList *b, Result &r) {
         if (r.fresh() && is_blank(a, s))
             continue;
         bool held;
-        if (!mb) {
+        if (mb == kUnsorted) {
             held = holds_exact(b, s, b->nItem);
         } else {
             const int f = find(mb, b, s);
@@ -91,7 +91,7 @@ SzList *VLIBCSzListSub(SzList *pList1, const SzList *pList2, int mode) {
         return nullptr;
     }
     const int ma = pList1->fMode, mb = pList2->fMode;
-    if (ma && mb && ma != mb) {
+    if (ma != kUnsorted && mb != kUnsorted && ma != mb) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return nullptr;
     }
@@ -99,9 +99,9 @@ SzList *VLIBCSzListSub(SzList *pList1, const SzList *pList2, int mode) {
     if (!r.get())
         return nullptr;
     bool ok;
-    if (!ma)
+    if (ma == kUnsorted)
         ok = sub_a_unsorted(pList1, pList2, r);
-    else if (!mb)
+    else if (mb == kUnsorted)
         ok = sub_b_unsorted(pList1, pList2, ma, r);
     else if (pList1->nItem == 0)
         ok = true;

@@ -33,9 +33,8 @@ int VLIBCCheckAndRealloc(void **data, size_t *size, size_t need) {
             *data = nullptr;
             VLIBC_ERR(ERR_OUT_OF_MEMORY);
             errno = saved;
-            syslog(LOG_ERR, "%s:%d NULL != *ppData, cbNeed=[%zd] > *pcbAlloc=[%zd]. errno=%d/%m",
-                   VLIBC_SOURCE, __LINE__, static_cast<ssize_t>(need), static_cast<ssize_t>(*size),
-                   saved);
+            VLIBC_LOG(LOG_ERR, "NULL != *ppData, cbNeed=[%zd] > *pcbAlloc=[%zd]. errno=%d/%m",
+                      static_cast<ssize_t>(need), static_cast<ssize_t>(*size), saved);
             return -1;
         }
         *data = p;
@@ -45,8 +44,8 @@ int VLIBCCheckAndRealloc(void **data, size_t *size, size_t need) {
             int saved = errno;
             VLIBC_ERR(ERR_OUT_OF_MEMORY);
             errno = saved;
-            syslog(LOG_ERR, "%s:%d NULL == *ppData, NULL == malloc(%zd). errno=%d/%m", VLIBC_SOURCE,
-                   __LINE__, static_cast<ssize_t>(need), saved);
+            VLIBC_LOG(LOG_ERR, "NULL == *ppData, NULL == malloc(%zd). errno=%d/%m",
+                      static_cast<ssize_t>(need), saved);
             return -1;
         }
         *data = p;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,12 @@ int VLIBCStrCat(char **buf, int *size, const char *text) {
     if (!text || !*text)
         return 0;
     const size_t len = std::strlen(text);
+    // The text may lie in the buffer itself (a caller appending a part of
+    // what it has): it is found again by its offset after the buffer moved.
+    const auto at = reinterpret_cast<std::uintptr_t>(text);
+    const auto start = reinterpret_cast<std::uintptr_t>(*buf);
+    const bool inside = *buf && *size > 0 && at >= start && at < start + *size;
+    const std::uintptr_t offset = at - start;
     // Sizes are ints: a buffer that would pass INT_MAX cannot be recorded.
     const long long need = static_cast<long long>(len) + 1;
     if (!*buf || *size <= 0) {
@@ -46,7 +53,9 @@ int VLIBCStrCat(char **buf, int *size, const char *text) {
         }
         *buf = p;
         *size = static_cast<int>(grown);
+        if (inside)
+            text = p + offset;
     }
-    std::memcpy(*buf + used, text, len + 1);
+    std::memmove(*buf + used, text, len + 1);
     return 0;
 }

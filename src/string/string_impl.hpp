@@ -4,10 +4,19 @@
 #include "internal/vlibc.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 namespace vlibc::str {
+
+// Whether the byte ranges [a, a + na) and [b, b + nb) share a byte, compared
+// as addresses: the caller's pointers may lie in different blocks.
+inline bool overlaps(const void *a, std::size_t na, const void *b, std::size_t nb) noexcept {
+    const auto x = reinterpret_cast<std::uintptr_t>(a);
+    const auto y = reinterpret_cast<std::uintptr_t>(b);
+    return x < y + nb && y < x + na;
+}
 
 // The whitespace of the trimmers: TAB, LF, CR and SPACE, nothing else.
 constexpr bool is_trim_space(char c) {

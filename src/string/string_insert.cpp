@@ -25,6 +25,22 @@ int VLIBCStrInsert(char *base, char *point, const char *text, char *out, int siz
     }
     const size_t head = p - b;
     const size_t tail = base_len - head;
+    // A text that lies where the result is written (in the base, or in the
+    // output buffer) would be overwritten before it is copied: it is copied
+    // aside first.
+    char *dest = out ? out : base;
+    const auto t = reinterpret_cast<std::uintptr_t>(text);
+    const auto d = reinterpret_cast<std::uintptr_t>(dest);
+    vlibc::UniqueMalloc<char> aside;
+    if (t <= d + base_len + text_len && d <= t + text_len) {
+        aside.reset(static_cast<char *>(std::malloc(text_len + 1)));
+        if (!aside) {
+            VLIBC_ERR(ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+        std::memcpy(aside.get(), text, text_len + 1);
+        text = aside.get();
+    }
     if (out && out != base) {
         std::memcpy(out, base, head);
         std::memcpy(out + head, text, text_len);

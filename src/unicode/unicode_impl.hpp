@@ -149,7 +149,8 @@ struct UpperCache {
     UChar ascii[0x80]; // filled when keyed: every ASCII letter maps to one unit
     UpperEntry entries[0x800];
 };
-inline UpperCache g_upper_cache{};
+// Defined in unicode_utf8str_upper.cpp.
+extern UpperCache g_upper_cache;
 
 // True when upper-casing in locale maps each code point on its own, so that
 // mapping a string piece by piece gives ICU's result for the whole.  That

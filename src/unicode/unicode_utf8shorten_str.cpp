@@ -16,8 +16,8 @@ int VLIBCUnicodeUTF8ShortenStr(const char *source, int most, const char *suffix,
     const size_t suffix_len = std::strlen(suffix);
     const long long need = 6LL * most + static_cast<long long>(suffix_len) + 1;
     if (size == 0 || (need > 0 && size < static_cast<unsigned long long>(need))) {
-        syslog(LOG_ERR, "%s(%d): buffer size %d is smaller than max_utf8_size %d", VLIBC_SOURCE,
-               __LINE__, static_cast<int>(size), most);
+        VLIBC_LOG_CALL(LOG_ERR, VLIBC_SOURCE, "buffer size %d is smaller than max_utf8_size %d",
+                       static_cast<int>(size), most);
         return -1;
     }
     // A string that cannot be counted is left as it is, even when `most`
@@ -33,8 +33,8 @@ int VLIBCUnicodeUTF8ShortenStr(const char *source, int most, const char *suffix,
     destination[copy] = '\0';
     char *cut = VLIBCUnicodeUTF8ForwardNChar(destination, most);
     if (!cut) {
-        syslog(LOG_ERR, "%s(%d): failed to shorten name = %s, errno=[%X]", VLIBC_SOURCE, __LINE__,
-               destination, VLIBCErrGet());
+        VLIBC_LOG_CALL(LOG_ERR, VLIBC_SOURCE, "failed to shorten name = %s, errno=[%X]",
+                       destination, VLIBCErrGet());
         return -1;
     }
     std::memcpy(cut, suffix, suffix_len + 1);

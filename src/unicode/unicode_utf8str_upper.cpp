@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+namespace vlibc::unicode {
+UpperCache g_upper_cache{};
+} // namespace vlibc::unicode
+
 int VLIBCUnicodeUTF8StrUpper(const char *source, char *destination, int size) {
     if (!source || size < 0 || (size > 0 && !destination)) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);

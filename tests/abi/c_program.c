@@ -35,6 +35,9 @@ static void check_error_state(void) {
     CHECK(VLIBCErrGet() == 0x0700);
     CHECK(VLIBCErrorGetFile() == NULL);
     CHECK(VLIBCErrorGetLine() == 0);
+    CHECK(VLIBCErrGetErrno() == 0);
+    CHECK(strcmp(VLIBCErrName(ERR_FORK_FAILED), "ERR_FORK_FAILED") == 0);
+    CHECK(VLIBCErrName(0x0401) == NULL);
 }
 
 static void check_name_table(void) {

@@ -30,9 +30,16 @@ lib=$prefix/$libdir
     fail "libvexocore.so is not a link to libvexocore.so.4"
 soname=$(readelf -d "$lib/libvexocore.so.4.0.0" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = libvexocore.so.4 ] || fail "SONAME is '$soname'"
+for t in japanese chinsimp korean chintrad arabic; do
+    [ -s "$lib/vexocore/cnv/vexo_mac_$t.cnv" ] || fail "no converter table $libdir/vexocore/cnv/vexo_mac_$t.cnv"
+done
 for h in "$src"/include/vexocore/*.h; do
     cmp -s "$h" "$prefix/$incdir/vexocore/${h##*/}" || fail "header ${h##*/} not installed as it is"
 done
+
+# The installed tool finds the installed library by itself.
+env -u LD_LIBRARY_PATH "$prefix/bin/vexocore" --help >"$tmp/help.txt" 2>&1 ||
+    fail "the installed vexocore does not run: $(cat "$tmp/help.txt")"
 
 # pkg-config, finding vexocore in the scratch prefix (and ICU, which the
 # headers need, where the system has it).  The consumer also includes

@@ -68,11 +68,15 @@ TEST_F(CliGet, PrintsTheValueAndANewline) {
 }
 
 TEST_F(CliGet, KeyWithoutValueExitsOne) {
+    // A negative answer is silent unless asked to say why.
     for (const char *key : {"novalue", "missing", "Hostname"}) {
         Outcome r = get(file() + " " + key);
         EXPECT_EQ(r.status, 1) << key;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "vexocore: " + path_ + ": no value for key '" + key + "'\n");
+        EXPECT_EQ(r.err, "");
+        Outcome v = get("-v " + file() + " " + key);
+        EXPECT_EQ(v.status, 1) << key;
+        EXPECT_EQ(v.err, "vexocore: " + path_ + ": no value for key '" + key + "'\n");
     }
 }
 
@@ -80,7 +84,8 @@ TEST_F(CliGet, FailuresExitTwoNamingFileAndError) {
     Outcome r = get("/nonexistent hostname");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "vexocore: /nonexistent: ERR_OPEN_FAILED (0x0900)\n");
+    EXPECT_EQ(r.err,
+              "vexocore: /nonexistent: cannot open: No such file or directory (ERR_OPEN_FAILED)\n");
     for (std::string args : {std::string(""), file(), file() + " a b", file() + " a --first"}) {
         SCOPED_TRACE(args);
         Outcome u = get(args);
@@ -91,15 +96,15 @@ TEST_F(CliGet, FailuresExitTwoNamingFileAndError) {
 }
 
 TEST_F(CliGet, Help) {
-    for (const char *args : {"--help", "-h", "x y --help"}) {
+    for (const char *args : {"--help", "-h", "x y --help", "--last -h"}) {
         Outcome r = get(args);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.rfind("usage: vexocore get FILE KEY [--last]\n", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("usage: vexocore get [OPTION]... FILE KEY\n", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("exit status"), std::string::npos);
     }
     Outcome all = run(VEXO_CLI, "--help");
     EXPECT_EQ(all.status, 0);
-    EXPECT_NE(all.out.find("get FILE KEY [--last]"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("get [OPTION]... FILE KEY"), std::string::npos) << all.out;
 }
 
 // The bundled settings file is what the quick start shows.
@@ -126,6 +131,7 @@ TEST_F(CliGet, GetKeyValueProgram) {
         {file() + " missing", 1, "", false},
         {"/nonexistent hostname", 2, "", true},
         {file(), 2, "", true},
+        {shell_quote(dir_.path()) + " a", 2, "", true},
         {file() + " a b", 2, "", true},
     };
     for (const auto &c : cases) {
@@ -136,7 +142,7 @@ TEST_F(CliGet, GetKeyValueProgram) {
         EXPECT_EQ(!r.err.empty(), c.err) << r.err;
     }
     EXPECT_EQ(run(GET_KEY_VALUE, "/nonexistent k").err,
-              "get_key_value: /nonexistent: ERR_OPEN_FAILED (0x0900)\n");
+              "get_key_value: /nonexistent: No such file or directory (ERR_OPEN_FAILED)\n");
     Outcome help = run(GET_KEY_VALUE, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: get_key_value FILE KEY\n", 0), 0u) << help.out;

@@ -4,12 +4,12 @@
 #include <vexocore/error.h>
 #include <vexocore/file.h>
 
+#include "support/fault.hpp"
 #include "support/test_support.hpp"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <pty.h>
@@ -17,15 +17,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
 
 // What the library last asked of the terminal driver.  The pseudo-terminal
 // driver forces 8 data bits, no parity and the receiver on whatever it is
-// asked, so those bits can only be checked on the way in.  The library's call
-// binds to this definition, which hands it on to the C library's.
+// asked, so those bits can only be checked on the way in.
 namespace {
 struct {
     int calls = 0;
@@ -33,17 +31,16 @@ struct {
     int action = -1;
     struct termios tio {};
 } lastSet;
-} // namespace
 
-extern "C" int tcsetattr(int fd, int action, const struct termios *tio) {
-    using Real = int (*)(int, int, const struct termios *);
-    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "tcsetattr"));
+void note_tcsetattr(int fd, int action, const struct termios *tio) {
     ++lastSet.calls;
     lastSet.fd = fd;
     lastSet.action = action;
     lastSet.tio = *tio;
-    return real(fd, action, tio);
 }
+// Every request of this program is watched.
+[[maybe_unused]] const bool g_watching = (vexotest::watch_tcsetattr(note_tcsetattr), true);
+} // namespace
 
 namespace {
 
@@ -624,7 +621,6 @@ TEST(ConfTmpValue, PlantedLinksAreNotFollowed) {
 // standard error sees its lines there.
 TEST(ConfDiagnostics, FailuresAreLoggedWithTheirSource) {
     clear_value_files();
-    openlog("conf_test", LOG_PERROR, LOG_USER);
     const struct {
         const char *expected;
         std::function<void()> action;
@@ -674,10 +670,9 @@ TEST(ConfDiagnostics, FailuresAreLoggedWithTheirSource) {
          }},
     };
     for (const auto &c : cases) {
-        std::string err = vexotest::capture_fd(2, c.action);
+        std::string err = vexotest::capture_syslog(c.action);
         EXPECT_NE(err.find(c.expected), std::string::npos) << c.expected << " in: " << err;
     }
-    closelog();
 }
 
 // ---- Second serial port ----------------------------------------------------
@@ -766,7 +761,7 @@ TEST(ConfCli, InfoCommands) {
     EXPECT_EQ(cli("info set ntp_server pool"), 0);
     EXPECT_EQ(read_file(kInfo), "hostname=\"big nas\"\nntp_server=\"pool\"\n");
     EXPECT_EQ(cli("info rm hostname"), 0);
-    EXPECT_EQ(cli("info rm hostname"), 0);
+    EXPECT_EQ(cli("info rm hostname"), 1) << "a missing key is a negative answer, as for rm";
     EXPECT_EQ(read_file(kInfo), "ntp_server=\"pool\"\n");
 
     EXPECT_EQ(cli("info set k " + shell_quote("$(id)")), 2);

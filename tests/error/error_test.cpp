@@ -1,10 +1,16 @@
 #include <vexocore/error.h>
+#include <vexocore/file.h>
 
 #include "support/test_support.hpp"
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <set>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +88,48 @@ TEST(ErrorTable, UnnamedCodesHaveTheirValues) {
     EXPECT_STREQ(rgszErrMsg[ERR_READ_ONLY_FS >> 8], "");
 }
 
+TEST(ErrName, NamedUnnamedAndNoCode) {
+    const struct {
+        int code;
+        const char *name;
+    } cases[] = {
+        {0x0000, "ERR_SUCCESS"},
+        {0x0400, "ERR_LOCK_FAILED"},
+        {0x9000, "ERR_YP_BIND"},
+        {0x8400, "ERR_READ_ONLY_FS"},
+        {0x9700, "ERR_FORK_FAILED"},
+        {0xD900, "ERR_NOT_SUPPORTED"},
+        {0x2F00, nullptr},
+        {0x0401, nullptr},
+        {-256, nullptr},
+        {0xFF00, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        if (c.name)
+            EXPECT_STREQ(VLIBCErrName(c.code), c.name);
+        else
+            EXPECT_EQ(VLIBCErrName(c.code), nullptr);
+    }
+}
+
+// The library's own failures keep the errno they came with; a code set by a
+// caller has none, whatever errno holds.
+TEST(ErrErrno, KeptFromTheFailureAndClearedBySet) {
+    char buf[8];
+    errno = 0;
+    ASSERT_EQ(VLIBCFileGetKeyValue("/nonexistent/x", "k", buf, sizeof buf, 0), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_EQ(VLIBCErrGetErrno(), ENOENT);
+    errno = EACCES;
+    VLIBCErrSetEx(ERR_OPEN_FAILED, "x", 1);
+    EXPECT_EQ(VLIBCErrGetErrno(), 0);
+    EXPECT_EQ(errno, EACCES);
+    ASSERT_EQ(VLIBCFileGetKeyValue("/nonexistent/x", "k", buf, sizeof buf, 0), -1);
+    VLIBCErrSet(ERR_LOCK_FAILED);
+    EXPECT_EQ(VLIBCErrGetErrno(), 0);
+}
+
 TEST(ErrPrint, PrintsNameEmptyLineOrNothing) {
     const struct {
         int code;
@@ -133,10 +181,25 @@ TEST(ErrLog, SetFailures) {
 }
 
 TEST(ErrLog, SetReportsAFailedWrite) {
-    // /dev/full accepts the open and refuses every write that reaches it.
+    // A file-size limit of 0 refuses every write that would grow the file.
+    vexotest::TempDir dir;
+    std::string log = dir.file("log");
+    vexotest::write_file(log, "");
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit none = {0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        VLIBCErrSet(0);
+        _exit(VLIBCErrLogSet(log.c_str(), "x") == -1 ? VLIBCErrGet() >> 8 : 99);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), ERR_WRITE_FAILED >> 8);
+    // A device is not a log file: it is not written at all.
     VLIBCErrSet(0);
     EXPECT_EQ(VLIBCErrLogSet("/dev/full", "x"), -1);
-    EXPECT_EQ(VLIBCErrGet(), ERR_WRITE_FAILED);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
 }
 
 TEST(ErrLog, InitialEmptiesOrDoesNothing) {

@@ -5,7 +5,7 @@
 #include <vexocore/hash.h>
 #include <vexocore/list.h>
 
-#include "support/alloc_fail.hpp"
+#include "support/fault.hpp"
 #include "support/test_support.hpp"
 
 #include <map>

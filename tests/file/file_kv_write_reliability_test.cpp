@@ -5,12 +5,13 @@
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
 
+#include "support/fault.hpp"
 #include "support/test_support.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -23,19 +24,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-// While set, every read of this process returns at most this many bytes,
-// as the reads of a file system that serves a file piece by piece do (a
-// network or user-space file system): a short read is not the end of a file.
-static std::size_t g_read_cap = 0;
-
-extern "C" ssize_t read(int fd, void *buf, size_t count) {
-    using Real = ssize_t (*)(int, void *, size_t);
-    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "read"));
-    if (g_read_cap && count > g_read_cap)
-        count = g_read_cap;
-    return real(fd, buf, count);
-}
 
 namespace {
 
@@ -96,7 +84,7 @@ struct Call {
 // Runs command under strace and lists the calls of interest in order.
 std::vector<Call> trace(const std::string &command, const std::string &log) {
     std::string cmd = "strace -qq -o " + log +
-                      " -e trace=openat,read,write,fsync,fchown,fchmod,close,rename " + command +
+                      " -e trace=openat,read,write,fsync,fchown,fchmod,close,renameat " + command +
                       " >/dev/null 2>&1";
     run_shell(cmd);
     std::vector<Call> calls;
@@ -121,17 +109,22 @@ struct Point {
 };
 
 // The calls of one rewrite of target, each with the code its failure gives
-// (read_code for a read of the target).
+// (read_code for a read of the target).  Everything happens relative to the
+// target's directory: the target and the copy are named without it.
 std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::string &target,
                                   int read_code = ERR_WRITE_FAILED) {
     std::vector<Point> points;
-    long target_fd = -1, temp_fd = -1;
+    const std::string name = "\"" + target.substr(target.rfind('/') + 1);
+    const std::string dir = "\"" + target.substr(0, target.rfind('/') + 1) + "\"";
+    long dir_fd = -1, target_fd = -1, temp_fd = -1;
     int writes = 0;
     auto fd_is = [](const Call &c, long fd) { return std::stol(c.args) == fd; };
     for (const Call &c : calls) {
-        if (c.name == "openat" && c.args.find("\"" + target + "\"") != std::string::npos)
+        if (c.name == "openat" && c.args.find(dir) != std::string::npos)
+            dir_fd = c.result;
+        else if (c.name == "openat" && c.args.find(name + "\"") != std::string::npos)
             target_fd = c.result;
-        else if (c.name == "openat" && c.args.find("\"" + target + ".") != std::string::npos &&
+        else if (c.name == "openat" && c.args.find(name + ".") != std::string::npos &&
                  c.args.find("O_EXCL") != std::string::npos) {
             temp_fd = c.result;
             points.push_back({"create", c, ERR_OPEN_FAILED});
@@ -146,23 +139,35 @@ std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::str
             points.push_back({c.name, c, ERR_WRITE_FAILED});
             if (c.name == "close")
                 temp_fd = -2;
-        } else if (c.name == "rename" && c.args.find("\"" + target + "\"") != std::string::npos)
+        } else if (c.name == "renameat" && c.args.size() > name.size() &&
+                   c.args.substr(c.args.size() - name.size() - 1) == name + "\"")
             points.push_back({"rename", c, ERR_RENAME_FAILED});
+        else if (c.name == "fsync" && dir_fd >= 0 && fd_is(c, dir_fd) && !points.empty() &&
+                 points.back().what == "rename")
+            points.push_back({"dirfsync", c, ERR_WRITE_FAILED});
     }
     return points;
 }
 
-std::string code_text(int code) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s (0x%04X)", rgszErrMsg[code >> 8], code);
-    return buf;
+// What the tool says when the writer of target fails with code, the system
+// call having failed with the errno named err.
+std::string failure_text(const std::string &target, int code, const std::string &err) {
+    const int e = err == "ENOSPC" ? ENOSPC : err == "EPERM" ? EPERM : EIO;
+    std::string step = code == ERR_WRITE_FAILED    ? "cannot write"
+                       : code == ERR_RENAME_FAILED ? "cannot replace the file"
+                       : code == ERR_READ_FAILED   ? "cannot read"
+                                                   : "cannot create temporary file in " +
+                                                       target.substr(0, target.rfind('/'));
+    return "vexocore: " + target + ": " + step + ": " + std::strerror(e) + " (" +
+           VLIBCErrName(code) + ")\n";
 }
 
 // One writer's injected-failure table: the command is traced once to find
 // the calls of its rewrite of target (which must be those named), then run
 // once per call with that call failing (EIO, ENOSPC, EPERM) or killing it.
 // Each time the target must be as reset() left it, with owner, group and
-// mode, and only the copy the writer's rule keeps may be left.
+// mode (but after the rename, when only the directory's sync failed), and
+// only the copy the writer's rule keeps may be left.
 struct FailureTable {
     std::string command;
     std::function<void()> reset;
@@ -194,19 +199,29 @@ void run_failure_table(const FailureTable &t, const TempDir &dir, const std::str
                                        " -e inject=" + inject + " " + t.command + " 2>&1",
                                    &out);
             std::string what = t.command + ": " + p.what + " " + err;
-            expect_same(before, snap(target), what);
+            // Only a failed sync of the directory comes after the rename:
+            // the new file is in place, and the writer says that it may not
+            // survive a power loss.
+            if (p.what == "dirfsync") {
+                Snapshot after = snap(target);
+                EXPECT_NE(after.st.st_ino, before.st.st_ino) << what;
+                EXPECT_TRUE(after.bytes != before.bytes) << what << ": not rewritten";
+            } else {
+                expect_same(before, snap(target), what);
+            }
             std::vector<std::string> left = entries(dir.path());
             if (std::strcmp(err, "kill")) {
                 const bool committing = p.what == "close" || p.what == "rename";
                 EXPECT_EQ(status, 2) << what;
-                EXPECT_EQ(out, "vexocore: " + target + ": " + code_text(p.code) + "\n") << what;
+                EXPECT_EQ(out, failure_text(target, p.code, err)) << what;
                 EXPECT_EQ(left.size(), committing && t.keeps_copy_after_commit ? 2u : 1u)
                     << what << ": temporary files";
             } else {
                 EXPECT_EQ(status, 128 + SIGKILL) << what;
                 // Killed before the temporary file exists, nothing is left;
-                // afterwards the orphan is all there is.
-                EXPECT_EQ(left.size(), p.what == "create" ? 1u : 2u) << what;
+                // afterwards the orphan is all there is, until the rename.
+                EXPECT_EQ(left.size(), p.what == "create" || p.what == "dirfsync" ? 1u : 2u)
+                    << what;
             }
             for (const std::string &n : left)
                 if (n != leaf)
@@ -230,11 +245,11 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
         ASSERT_EQ(chown(target.c_str(), 1234, 2345), 0);
         ASSERT_EQ(chmod(target.c_str(), 02640), 0);
     };
-    run_failure_table(
-        {kEnv + VEXO_CLI + " set " + shell_quote(target) + " key7 new",
-         reset,
-         {"create", "read", "write1", "write2", "fsync", "fchown", "fchmod", "close", "rename"}},
-        dir, target);
+    run_failure_table({kEnv + VEXO_CLI + " set " + shell_quote(target) + " key7 new",
+                       reset,
+                       {"create", "read", "write1", "write2", "fsync", "fchown", "fchmod", "close",
+                        "rename", "dirfsync"}},
+                      dir, target);
 }
 
 // The bulk and section writers keep the copy after a failed close or rename;
@@ -258,7 +273,7 @@ TEST_F(KvWriteReliability, InjectedFailuresOfTheBulkAndSectionWriters) {
         };
     };
     const std::vector<std::string> reading = {"create", "read",   "write1", "write2", "fsync",
-                                              "fchown", "fchmod", "close",  "rename"};
+                                              "fchown", "fchmod", "close",  "rename", "dirfsync"};
     const std::string cli = kEnv + VEXO_CLI;
     run_failure_table({cli + " set-keys " + q + " key7=new key9=x --rm key3 fresh=1",
                        reset_with(kv), reading, ERR_WRITE_FAILED, true},
@@ -269,12 +284,47 @@ TEST_F(KvWriteReliability, InjectedFailuresOfTheBulkAndSectionWriters) {
     run_failure_table(
         {cli + " section rm " + q + " s5", reset_with(sections), reading, ERR_READ_FAILED, true},
         dir, target);
-    run_failure_table({kEnv + SET_PAIR_DRIVER + " " + q + " a=1 b=2",
-                       reset_with(kv),
-                       {"create", "write1", "fsync", "fchown", "fchmod", "close", "rename"},
-                       ERR_WRITE_FAILED,
-                       false},
-                      dir, target);
+    run_failure_table(
+        {kEnv + SET_PAIR_DRIVER + " " + q + " a=1 b=2",
+         reset_with(kv),
+         {"create", "write1", "fsync", "fchown", "fchmod", "close", "rename", "dirfsync"},
+         ERR_WRITE_FAILED,
+         false},
+        dir, target);
+}
+
+// The same failures inside this process, through the library's own calls
+// (no tracer): each reports its code and leaves the file as it was.
+TEST_F(KvWriteReliability, InjectedCallFailuresInProcess) {
+    using vexotest::Call;
+    TempDir dir;
+    std::string target = dir.file("f.conf");
+    const struct {
+        Call call;
+        int code;
+    } cases[] = {
+        {Call::Write, ERR_WRITE_FAILED},   {Call::Fsync, ERR_WRITE_FAILED},
+        {Call::Fchown, ERR_WRITE_FAILED},  {Call::Fchmod, ERR_WRITE_FAILED},
+        {Call::Rename, ERR_RENAME_FAILED},
+    };
+    for (const auto &c : cases) {
+        const char *what = vexotest::call_name(c.call);
+        write_file(target, "a=\"1\"\nb=\"2\"\n");
+        // Another owner and mode, so that the copy has to be given both.
+        ASSERT_EQ(chown(target.c_str(), 1234, 2345), 0);
+        ASSERT_EQ(chmod(target.c_str(), 02640), 0);
+        Snapshot before = snap(target);
+        int r;
+        {
+            vexotest::Inject fail(c.call, 1);
+            r = VLIBCFileSetKeyValue(target.c_str(), "a", "9", nullptr);
+            EXPECT_TRUE(fail.fired()) << what;
+        }
+        EXPECT_EQ(r, -1) << what;
+        EXPECT_EQ(VLIBCErrGet(), c.code) << what;
+        expect_same(before, snap(target), what);
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"f.conf"}) << what;
+    }
 }
 
 // The other writers leave the temporary file after a failed close or rename.
@@ -297,7 +347,7 @@ TEST_F(KvWriteReliability, RemoveKeyLeavesTheCopyAfterFailedCommit) {
                                 " " + rm + " 2>&1",
                             &out),
                   2);
-        EXPECT_EQ(out, "vexocore: " + target + ": " + code_text(p.code) + "\n");
+        EXPECT_EQ(out, failure_text(target, p.code, "EIO"));
         expect_same(before, snap(target), p.what);
         std::vector<std::string> left = entries(dir.path());
         ASSERT_EQ(left.size(), 2u) << p.what;
@@ -322,7 +372,10 @@ TEST_F(KvWriteReliability, AppendKeyReadErrorAppendsNothing) {
     long fd = -1;
     int nth = 0;
     for (const Call &c : calls) {
-        if (c.name == "openat" && c.args.find("\"" + target + "\"") != std::string::npos)
+        // The writer's own open (relative to its directory): the tool may
+        // look at the file before, by its full path and read-only.
+        if (c.name == "openat" && c.args.find("\"f.conf\"") != std::string::npos &&
+            c.args.find("O_RDWR") != std::string::npos)
             fd = c.result;
         else if (c.name == "read" && fd >= 0 && std::stol(c.args) == fd) {
             nth = c.nth;
@@ -336,7 +389,7 @@ TEST_F(KvWriteReliability, AppendKeyReadErrorAppendsNothing) {
                             std::to_string(nth) + " " + append + " 2>&1",
                         &out),
               2);
-    EXPECT_EQ(out, "vexocore: " + target + ": " + code_text(ERR_READ_FAILED) + "\n");
+    EXPECT_EQ(out, failure_text(target, ERR_READ_FAILED, "EIO"));
     expect_same(before, snap(target), "append read error");
 }
 
@@ -506,9 +559,11 @@ TEST(KvWriteShortReadReliability, PiecewiseReadsLoseNothing) {
     };
     for (const Case &c : cases) {
         write_file(path, body);
-        g_read_cap = 1000;
-        int r = c.write(path.c_str());
-        g_read_cap = 0;
+        int r;
+        {
+            vexotest::ShortReads pieces(1000);
+            r = c.write(path.c_str());
+        }
         EXPECT_EQ(r, c.result) << c.what;
         EXPECT_TRUE(read_file(path) == c.after)
             << c.what << ": " << read_file(path).size() << " bytes instead of " << c.after.size();
@@ -517,7 +572,10 @@ TEST(KvWriteShortReadReliability, PiecewiseReadsLoseNothing) {
 
 TEST_F(KvWriteReliability, OwnerAndModeKept) {
     TempDir dir;
-    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    // Writable by the unprivileged caller's group (not by everyone: there a
+    // file of another user is refused before anything is tried).
+    ASSERT_EQ(chown(dir.path().c_str(), 0, 2345), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0775), 0);
     for (mode_t mode : {0640, 02640, 04750, 01644}) {
         std::string target = dir.file("f.conf");
         write_file(target, "a=1\nb=2\n");

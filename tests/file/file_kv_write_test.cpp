@@ -244,7 +244,9 @@ TEST(KvAppend, AppendsInPlaceOrRefuses) {
     write_file(path, "a=1");
     ino_t before = inode(path);
     EXPECT_EQ(VLIBCFileAppendKey(path.c_str(), "b", "2", nullptr), 1);
-    EXPECT_EQ(read_file(path), "a=1b=2\n");
+    // A last line without its LF gets one first, or the new line would run
+    // into it.
+    EXPECT_EQ(read_file(path), "a=1\nb=2\n");
     EXPECT_EQ(inode(path), before);
     write_file(path, "x=0\n\"b\" = 5\n");
     EXPECT_EQ(VLIBCFileAppendKey(path.c_str(), "b", "2", nullptr), 0);

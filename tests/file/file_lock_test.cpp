@@ -2,6 +2,7 @@
 #include <vexocore/error.h>
 #include <vexocore/file.h>
 
+#include "support/fault.hpp"
 #include "support/test_support.hpp"
 
 #include <cstring>
@@ -68,6 +69,47 @@ TEST(LockTable, RowsInTableOrderEndedByZero) {
     EXPECT_STREQ(rgslckList[26].szPath, "/tmp/lock/lock_sshd_refernce");
 }
 
+TEST(LockTable, NamedConstantsAreTheRowsBits) {
+    const struct {
+        uint32_t bit;
+        const char *path;
+    } named[] = {
+        {VLIBC_LOCK_VEXOINFO, "lock_vexoinfo"},
+        {VLIBC_LOCK_PW, "lock_pw"},
+        {VLIBC_LOCK_GR, "lock_gr"},
+        {VLIBC_LOCK_RC, "lock_rc"},
+        {VLIBC_LOCK_HOST, "lock_host"},
+        {VLIBC_LOCK_SMB, "lock_smb"},
+        {VLIBC_LOCK_EXPORTS, "lock_exports"},
+        {VLIBC_LOCK_NW, "lock_nw"},
+        {VLIBC_LOCK_APPLE, "lock_apple"},
+        {VLIBC_LOCK_SNMP, "lock_snmp"},
+        {VLIBC_LOCK_WIN, "lock_win"},
+        {VLIBC_LOCK_TAPEBKP, "lock_tapebkp"},
+        {VLIBC_LOCK_CONNECT, "lock_connect"},
+        {VLIBC_LOCK_USBIDMAP, "lock_usbidmap"},
+        {VLIBC_LOCK_DUSERUID, "lock_duseruid"},
+        {VLIBC_LOCK_DUSERGID, "lock_dusergid"},
+        {VLIBC_LOCK_FSTAB, "lock_fstab"},
+        {VLIBC_LOCK_HOTSWAP, "lock_hotswap"},
+        {VLIBC_LOCK_SPACE, "lock_space"},
+        {VLIBC_LOCK_TTYS1, "lock_ttys1"},
+        {VLIBC_LOCK_SRVMGR, "lock_srvmgr"},
+        {VLIBC_LOCK_VEXOMOUNT, "lock_vexomount"},
+        {VLIBC_LOCK_LUNBKPTASK, "lock_lunbkptask"},
+        {VLIBC_LOCK_LUNBKP_ENV, "lock_lunbkp_env"},
+        {VLIBC_LOCK_PKG, "lock_pkg"},
+        {VLIBC_LOCK_FTP_CURRLOG, "lock_ftp_currlog"},
+        {VLIBC_LOCK_SSHD_REFERNCE, "lock_sshd_refernce"},
+        {VLIBC_LOCK_SFTP_CURRLOG, "lock_sftp_currlog"},
+    };
+    ASSERT_EQ(std::size(named), 28u);
+    for (std::size_t i = 0; i < std::size(named); ++i) {
+        EXPECT_EQ(rgslckList[i].iLockBit, named[i].bit) << named[i].path;
+        EXPECT_EQ(std::string(rgslckList[i].szPath), std::string("/tmp/lock/") + named[i].path);
+    }
+}
+
 TEST(Lock, NestedCountsAndRelease) {
     const LockEntry &v = row(0x800);
     VLIBCErrSet(0x1234);
@@ -132,12 +174,24 @@ TEST(Lock, SharedThenExclusive) {
     EXPECT_EQ(row(0x10000).fp, nullptr);
     EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
 
-    // A blocking shared lock asked again exclusive is only counted in.
-    ASSERT_EQ(VLIBCFileLock(0x801, 0), 0);
+    // Every shared lock asked again exclusive is refused at once: counted
+    // in, the caller would believe it excludes the others that share it.
+    for (int held : {1, 5}) {
+        for (int asked : {2, 6}) {
+            ASSERT_EQ(VLIBCFileLock(0x800 | held, 0), 0);
+            EXPECT_EQ(VLIBCFileLock(0x800 | asked, 0), -1) << held << " then " << asked;
+            EXPECT_EQ(VLIBCErrGet(), ERR_LOCK_FAILED);
+            EXPECT_EQ(v.cRef, 1);
+            EXPECT_EQ(v.iLockOp, held);
+            EXPECT_TRUE(shared_for_others(v.szPath));
+            EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
+        }
+    }
+    // Exclusive asked again shared is counted in.
     ASSERT_EQ(VLIBCFileLock(0x802, 0), 0);
+    ASSERT_EQ(VLIBCFileLock(0x805, 0), 0);
     EXPECT_EQ(v.cRef, 2);
-    EXPECT_EQ(v.iLockOp, 1);
-    EXPECT_TRUE(shared_for_others(v.szPath));
+    EXPECT_FALSE(shared_for_others(v.szPath));
     EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
     EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
 }
@@ -367,6 +421,17 @@ TEST(LockDir, NotRegularLockFileFails) {
     EXPECT_FALSE(vexotest::path_exists("/tmp/lock/lock_host"));
 }
 
+// A directory that is there but cannot be opened (no descriptor left) fails
+// the check as one that cannot be made.
+TEST(LockDir, DirectoryThatCannotBeOpenedFails) {
+    ASSERT_EQ(run_shell("rm -rf /tmp/lock && mkdir /tmp/lock"), 0);
+    vexotest::Inject fail(vexotest::Call::Open, 1, vexotest::Repeat::FromNth, EMFILE);
+    EXPECT_EQ(VLIBCILockCheckDir(), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_CREATE_FAILED);
+    EXPECT_STREQ(VLIBCErrorGetFile(), "file_lock_check_dir");
+    EXPECT_EQ(fail.failures(), 2) << "the open, and again after mkdir found it there";
+}
+
 // A lock file this caller cannot open is left alone: the attempt is
 // incomplete, the call fails when its time is spent and keeps nothing.
 TEST(LockDir, UnopenableLockFileFailsTheCallAndKeepsNothing) {
@@ -415,11 +480,22 @@ class LockSquat : public ::testing::Test {
     }
 };
 
+// What a squatter puts in place of the directory is moved aside, never
+// followed: the lock is taken in a fresh directory of root's.
+void expect_fresh_directory() {
+    struct stat st {};
+    ASSERT_EQ(lstat("/tmp/lock", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
 TEST_F(LockSquat, DirectoryIsALink) {
     ASSERT_EQ(as_nobody("ln -s /victimdir /tmp/lock"), 0);
-    EXPECT_EQ(VLIBCFileLock(0x806, 0), -1);
-    EXPECT_EQ(VLIBCErrGet(), ERR_CREATE_FAILED);
+    EXPECT_EQ(VLIBCFileLock(0x806, 0), 0);
+    expect_fresh_directory();
     expect_untouched();
+    EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
 }
 
 TEST_F(LockSquat, LockFilesAreLinksOrFifos) {
@@ -430,15 +506,16 @@ TEST_F(LockSquat, LockFilesAreLinksOrFifos) {
         "ln -s /etc/victim /tmp/lock/lock_sftp_currlog",
     };
     for (const char *plant : plants) {
-        ASSERT_EQ(as_nobody("rm -rf /tmp/lock; mkdir -m 0777 /tmp/lock && " + std::string(plant)),
-                  0);
+        ASSERT_EQ(run_shell("rm -rf /tmp/lock"), 0);
+        ASSERT_EQ(as_nobody("mkdir -m 0777 /tmp/lock && " + std::string(plant)), 0);
         alarm(10);
-        EXPECT_EQ(VLIBCFileLock(0x806, 0), -1) << plant;
+        EXPECT_EQ(VLIBCFileLock(0x806, 0), 0) << plant;
         alarm(0);
-        EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED) << plant;
+        expect_fresh_directory();
         expect_untouched();
         // The victim is not locked either.
         EXPECT_TRUE(free_for_others("/etc/victim"));
+        EXPECT_EQ(VLIBCFileUnlock(0x800), 0);
     }
 }
 

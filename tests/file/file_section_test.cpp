@@ -11,7 +11,6 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
-#include <syslog.h>
 #include <vector>
 
 namespace {
@@ -62,13 +61,6 @@ Items sections(const std::string &path, int *result = nullptr) {
         v.emplace_back(l->pszItem[i]);
     VLIBCSzListFree(l);
     return v;
-}
-
-std::string syslog_of(const std::function<void()> &fn) {
-    openlog("file_section_test", LOG_PERROR, LOG_USER);
-    std::string out = vexotest::capture_fd(2, fn);
-    closelog();
-    return out;
 }
 
 TEST(FileSectionHeader, Table) {
@@ -159,12 +151,13 @@ TEST(FileSectionRead, OneValue) {
     }
     EXPECT_EQ(VLIBCFileGetSectionValue(dir.file("missing").c_str(), "a", "k", buf, 4), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_SECTION_NOT_FOUND);
-    std::string log = syslog_of([&] {
+    std::string log = vexotest::capture_syslog([&] {
         EXPECT_EQ(VLIBCFileGetSectionValue(path.c_str(), "a", nullptr, buf, sizeof buf), -1);
     });
     EXPECT_NE(log.find("Invaild Argument (((void *)0) != szKey)=[0]"), std::string::npos) << log;
     EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
-    log = syslog_of([&] { VLIBCFileGetSectionValue(path.c_str(), "a", "k", buf, 0); });
+    log =
+        vexotest::capture_syslog([&] { VLIBCFileGetSectionValue(path.c_str(), "a", "k", buf, 0); });
     EXPECT_NE(log.find("(0 < cbValue)"), std::string::npos) << log;
 }
 
@@ -179,7 +172,7 @@ TEST(FileSectionRead, ByValue) {
     EXPECT_EQ(VLIBCFileGetSectionByValue(path.c_str(), "", sec, 8, key, 3), 0);
     EXPECT_EQ(VLIBCFileGetSectionByValue(path.c_str(), "maybe", nullptr, 0, nullptr, 0), 0);
     EXPECT_EQ(VLIBCFileGetSectionByValue(dir.file("missing").c_str(), "yes", sec, 8, key, 3), 0);
-    std::string log = syslog_of(
+    std::string log = vexotest::capture_syslog(
         [&] { EXPECT_EQ(VLIBCFileGetSectionByValue(path.c_str(), nullptr, sec, 8, key, 3), -1); });
     EXPECT_NE(log.find("(NULL != szValue)"), std::string::npos) << log;
 }
@@ -271,7 +264,7 @@ TEST(FileSectionWrite, SetValueRewritesTheSectionInBucketOrder) {
     stat(path.c_str(), &after);
     EXPECT_EQ(read_file(path), "[a]\n[b]\n");
     EXPECT_EQ(before.st_ino, after.st_ino);
-    std::string log = syslog_of(
+    std::string log = vexotest::capture_syslog(
         [&] { EXPECT_EQ(VLIBCFileSetSectionValue(path.c_str(), "a", "k", "2", nullptr), -1); });
     EXPECT_NE(log.find("(NULL != szFormat)"), std::string::npos) << log;
 }
@@ -310,18 +303,29 @@ TEST(FileSectionWrite, Failures) {
     EXPECT_EQ(VLIBCFileAddSection(path.c_str(), nullptr, h.h, nullptr), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
 
-    // The in-place writer opens no FIFO (it would block) and follows no link.
+    // The in-place writer opens no FIFO (it would block), and follows a link
+    // only where nobody else can have put it.
     std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(VLIBCFileAddSection(fifo.c_str(), "a", h.h, nullptr), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    std::string shared = dir.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    std::string planted = shared + "/link";
+    ASSERT_EQ(symlink(path.c_str(), planted.c_str()), 0);
+    EXPECT_EQ(VLIBCFileAddSection(planted.c_str(), "n", h.h, nullptr), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_EQ(read_file(path), body);
     std::string link = dir.file("link");
     ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
-    EXPECT_EQ(VLIBCFileAddSection(link.c_str(), "n", h.h, nullptr), -1);
-    EXPECT_EQ(read_file(path), body);
+    EXPECT_EQ(VLIBCFileAddSection(link.c_str(), "n", h.h, nullptr), 1);
+    EXPECT_EQ(read_file(path), body + "[n]\nx=1\n");
 
-    // A missing file is created.
+    // A missing file is created, but not for a refused format.
     std::string fresh = dir.file("fresh.conf");
+    EXPECT_EQ(VLIBCFileAddSection(fresh.c_str(), "a", h.h, "%s: %s\n"), -1);
+    EXPECT_FALSE(vexotest::path_exists(fresh));
     EXPECT_EQ(VLIBCFileAddSection(fresh.c_str(), "a", h.h, nullptr), 1);
     EXPECT_EQ(read_file(fresh), "\n[a]\nx=1\n");
 }

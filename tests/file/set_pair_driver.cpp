@@ -23,8 +23,26 @@ int main(int argc, char **argv) {
     VLIBCSzHashFree(pairs);
     if (r == 0)
         return 0;
-    const int code = VLIBCErrGet();
-    std::fprintf(stderr, "vexocore: %s: %s (0x%04X)\n", argv[1], rgszErrMsg[code >> 8],
-                 static_cast<unsigned>(code));
+    // The tool's words for the steps of a rewrite.
+    const int code = VLIBCErrGet(), err = VLIBCErrGetErrno();
+    std::string file = argv[1], step;
+    switch (code) {
+    case ERR_OPEN_FAILED:
+        step = "cannot create temporary file in " + file.substr(0, file.rfind('/'));
+        break;
+    case ERR_READ_FAILED:
+        step = "cannot read";
+        break;
+    case ERR_WRITE_FAILED:
+        step = "cannot write";
+        break;
+    case ERR_RENAME_FAILED:
+        step = "cannot replace the file";
+        break;
+    default:
+        step = "failed";
+    }
+    std::fprintf(stderr, "vexocore: %s: %s: %s (%s)\n", argv[1], step.c_str(), std::strerror(err),
+                 VLIBCErrName(code));
     return 2;
 }

@@ -2,7 +2,8 @@
 #include <vexocore/hash.h>
 #include <vexocore/list.h>
 
-#include "support/alloc_fail.hpp"
+#include "support/container_model.hpp"
+#include "support/fault.hpp"
 #include "support/test_support.hpp"
 
 #include <cstddef>
@@ -361,167 +362,40 @@ TEST(SzHashReliability, FailedRebuildLeavesTheHashIntact) {
 
 // ---- model-based random sequences -------------------------------------------
 
-// An independent simulation of the hash: the same buckets, probing and growth
-// rule, written plainly, so that the bucket order (and so the order of files
-// written from a hash) is checked after every step.
-struct ModelHash {
-    struct Bucket {
-        std::optional<std::string> key, value; // deleted: no key, a value
-    };
-    std::vector<Bucket> b = std::vector<Bucket>(31);
-    int cbData = 512, used = 0, nPair = 0;
-
-    static unsigned code(const std::string &s, size_t n) {
-        std::uint32_t sum = 0;
-        for (size_t i = 0; i < s.size(); i += 4) {
-            std::uint32_t g = 0;
-            for (size_t j = 0; j < 4; ++j)
-                g = g << 8 | (i + j < s.size() ? static_cast<unsigned char>(s[i + j]) : 0u);
-            sum += g;
-        }
-        return sum % n;
-    }
-    int get(const std::string &k) const {
-        const size_t n = b.size(), h = code(k, n);
-        for (size_t i = 0; i < n; ++i) {
-            const Bucket &x = b[(h + i) % n];
-            if (!x.key && !x.value)
-                return -1;
-            if (x.key == k)
-                return static_cast<int>((h + i) % n);
-        }
-        return -1;
-    }
-    int place(const std::string &k) const {
-        const size_t n = b.size(), h = code(k, n);
-        if ((!b[h].key && !b[h].value) || b[h].key == k)
-            return static_cast<int>(h);
-        int first = -1;
-        for (size_t i = 1; i < n; ++i) {
-            const size_t at = (h + i) % n;
-            if (b[at].key == k)
-                return static_cast<int>(at);
-            if (!b[at].key && first < 0)
-                first = static_cast<int>(at);
-            if (!b[at].key && !b[at].value)
-                return first;
-        }
-        return first;
-    }
-    void make_room(long needed) {
-        const int n = static_cast<int>(b.size());
-        const bool grow = static_cast<float>(n - nPair) / static_cast<float>(n) < 0.25f;
-        const int buckets = grow ? 4 * n - 5 : n;
-        int size = cbData;
-        if (cbData - used <= needed) {
-            const long avg = nPair ? static_cast<long>(static_cast<float>(cbData) / nPair) : needed;
-            size = static_cast<int>(cbData + (n - nPair) * avg + needed);
-        } else if (!grow) {
-            return;
-        }
-        std::vector<Bucket> old = std::move(b);
-        b.assign(static_cast<size_t>(buckets), Bucket{});
-        cbData = size;
-        used = 0;
-        for (const Bucket &x : old)
-            if (x.key) {
-                b[static_cast<size_t>(place(*x.key))] = x;
-                used += static_cast<int>(x.key->size() + x.value->size() + 2);
-            }
-    }
-    int set(const std::string &k, const std::string &v) {
-        int at = place(k);
-        if (b[static_cast<size_t>(at)].key) {
-            if (v.size() <= b[static_cast<size_t>(at)].value->size()) {
-                b[static_cast<size_t>(at)].value = v;
-                return at;
-            }
-            make_room(static_cast<long>(v.size()) + 1);
-            at = place(k);
-            used += static_cast<int>(v.size()) + 1;
-        } else {
-            make_room(static_cast<long>(k.size() + v.size()) + 2);
-            at = place(k);
-            used += static_cast<int>(k.size() + v.size()) + 2;
-            ++nPair;
-            b[static_cast<size_t>(at)].key = k;
-        }
-        b[static_cast<size_t>(at)].value = v;
-        return at;
-    }
-};
-
-void expect_same(const SzHash *h, const ModelHash &m, int step) {
-    ASSERT_EQ(h->nBucket, static_cast<int>(m.b.size())) << "step " << step;
-    ASSERT_EQ(h->nPair, m.nPair) << "step " << step;
-    ASSERT_EQ(h->cbData, m.cbData) << "step " << step;
-    ASSERT_EQ(h->cbFree, m.cbData - m.used) << "step " << step;
-    for (int i = 0; i < h->nBucket; ++i) {
-        const SzHashBucket &x = h->rgBucket[i];
-        const ModelHash::Bucket &y = m.b[static_cast<size_t>(i)];
-        ASSERT_EQ(x.pszKey != nullptr, y.key.has_value()) << "step " << step << " bucket " << i;
-        ASSERT_EQ(x.pszValue != nullptr, y.value.has_value()) << "step " << step << " bucket " << i;
-        if (y.key) {
-            ASSERT_EQ(std::string(x.pszKey), *y.key) << "step " << step << " bucket " << i;
-            ASSERT_EQ(std::string(x.pszValue), *y.value) << "step " << step << " bucket " << i;
-        }
-    }
-}
-
 void run_model(unsigned seed, int steps, int key_space) {
     std::mt19937 rng(seed);
     Hash hash;
-    ModelHash m;
+    vexotest::model::HashModel m(hash.h);
     for (int step = 0; step < steps; ++step) {
         const std::string k = (rng() % 2 ? "key_" : "share") + std::to_string(rng() % key_space);
         std::string v(rng() % 3 ? rng() % 12 : rng() % 200, 'v');
+        std::string fault;
         switch (rng() % 10) {
         case 0:
         case 1:
         case 2:
         case 3:
-            ASSERT_EQ(hash.set(k, v), m.set(k, v)) << "step " << step;
+            fault = m.set(hash.p(), k, v);
             break;
         case 4:
-        case 5: {
-            const int at = m.get(k);
-            ASSERT_EQ(hash.get(k), at < 0 ? std::nullopt : m.b[static_cast<size_t>(at)].value)
-                << "step " << step;
+        case 5:
+            fault = m.get(hash.h, k);
             break;
-        }
         case 6:
-        case 7: {
-            const char *got = VLIBCSzHashRemoveKey(hash.h, k.c_str());
-            const int at = m.get(k);
-            ASSERT_EQ(got != nullptr, at >= 0) << "step " << step;
-            if (at >= 0) {
-                ASSERT_EQ(std::string(got), *m.b[static_cast<size_t>(at)].value);
-                m.b[static_cast<size_t>(at)].key.reset();
-                --m.nPair;
-            }
+        case 7:
+            fault = m.remove(hash.h, k);
             break;
-        }
-        case 8: {
-            std::vector<std::string> want;
-            for (const auto &x : m.b)
-                if (x.key)
-                    want.push_back(*x.key);
-            ASSERT_EQ(enum_keys(hash.h), want) << "step " << step;
+        case 8:
+            fault = m.enum_keys(hash.h);
             break;
-        }
         case 9:
-            if (rng() % 10 == 0) {
-                VLIBCHashRemoveAll(hash.h);
-                for (auto &x : m.b)
-                    x.key.reset();
-                m.nPair = 0;
-                m.used = 0;
-            }
+            if (rng() % 10 == 0)
+                m.remove_all(hash.h);
             break;
         }
-        expect_same(hash.h, m, step);
-        if (::testing::Test::HasFatalFailure())
-            return;
+        if (fault.empty())
+            fault = m.check(hash.h);
+        ASSERT_EQ(fault, "") << "seed " << seed << " step " << step;
     }
 }
 

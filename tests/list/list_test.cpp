@@ -1,7 +1,8 @@
 #include <vexocore/error.h>
 #include <vexocore/list.h>
 
-#include "support/alloc_fail.hpp"
+#include "support/container_model.hpp"
+#include "support/fault.hpp"
 #include "support/test_support.hpp"
 
 #include <algorithm>
@@ -540,30 +541,6 @@ TEST(SzListReliability, IndexFarPastTheEndFailsCleanly) {
 
 // ---- model-based random sequences -------------------------------------------
 
-// The list's content as the model sees it: nullopt is a blank slot.
-using Model = std::vector<std::optional<std::string>>;
-
-void expect_matches(SzList *l, const Model &m, int step) {
-    ASSERT_EQ(l->nItem, static_cast<int>(m.size())) << "step " << step;
-    for (size_t i = 0; i < m.size(); ++i) {
-        if (m[i]) {
-            ASSERT_NE(l->pszItem[i], l->pszEmpty) << "step " << step << " item " << i;
-            ASSERT_EQ(std::string(l->pszItem[i]), *m[i]) << "step " << step << " item " << i;
-        } else {
-            ASSERT_EQ(l->pszItem[i], l->pszEmpty) << "step " << step << " item " << i;
-        }
-    }
-    char *end = base(l) + l->nSize;
-    ASSERT_EQ(*l->pszEmpty, '\0');
-    ASSERT_EQ(l->pszEmpty, end - 1);
-    ASSERT_EQ(l->nFree, l->EndofFree - reinterpret_cast<char *>(&l->pszItem[l->nItem]));
-    ASSERT_GE(l->nFree, 0);
-    int size = l->nSize;
-    while (size > 512 && size % 2 == 0)
-        size /= 2;
-    ASSERT_EQ(size, 512) << "sizes are 512 times a power of two";
-}
-
 std::string random_string(std::mt19937 &rng) {
     static const char *const pool[] = {"",
                                        "a",
@@ -588,119 +565,48 @@ std::string random_string(std::mt19937 &rng) {
 void run_model(unsigned seed, int steps) {
     std::mt19937 rng(seed);
     List list;
-    Model m;
-    int mode = 0;
-    auto less = [](const std::optional<std::string> &a, const std::string &b) {
-        return std::strcmp(a->c_str(), b.c_str()) < 0;
-    };
+    vexotest::model::ListModel m(list.l);
     for (int step = 0; step < steps; ++step) {
         const std::string s = random_string(rng);
-        const int n = static_cast<int>(m.size());
-        switch (rng() % 10) {
+        const unsigned n = static_cast<unsigned>(m.size());
+        std::string fault;
+        switch (rng() % 11) {
         case 0:
-        case 1: { // insert at an index, possibly far past the end
-            const int index = static_cast<int>(rng() % static_cast<unsigned>(n + 4));
-            const int got = VLIBCSzListInsert(list.h(), index, s.c_str());
-            if (mode == 1) {
-                auto it = std::lower_bound(m.begin(), m.end(), s, less);
-                ASSERT_TRUE(got >= it - m.begin() &&
-                            got <= std::upper_bound(m.begin(), m.end(), s,
-                                                    [](const std::string &a,
-                                                       const std::optional<std::string> &b) {
-                                                        return std::strcmp(a.c_str(), b->c_str()) <
-                                                               0;
-                                                    }) -
-                                       m.begin())
-                    << "step " << step;
-                m.insert(m.begin() + got, s);
-            } else {
-                ASSERT_EQ(got, index);
-                if (index < n)
-                    m.insert(m.begin() + index, s);
-                else {
-                    m.resize(static_cast<size_t>(index));
-                    m.push_back(s);
-                }
-            }
+        case 1: // insert at an index, possibly far past the end
+            fault = m.insert(list.h(), static_cast<int>(rng() % (n + 4)), s);
             break;
-        }
-        case 2: { // push or unshift
-            const bool front = rng() % 2;
-            const int got = front ? VLIBCSzListUnshift(list.h(), s.c_str())
-                                  : VLIBCSzListPush(list.h(), s.c_str());
-            ASSERT_GE(got, 0);
-            if (mode == 0) {
-                ASSERT_EQ(got, front ? 0 : n);
-            }
-            m.insert(m.begin() + got, s);
+        case 2: // push or unshift
+            fault = m.push(list.h(), s, rng() % 2);
             break;
-        }
-        case 3: { // remove, shift or pop
-            if (n == 0) {
-                ASSERT_EQ(VLIBCSzListPop(list.l), nullptr);
-                break;
-            }
-            const int index = static_cast<int>(rng() % static_cast<unsigned>(n));
-            const int free_before = list->nFree;
-            char *got = VLIBCSzListRemove(list.l, index);
-            ASSERT_NE(got, nullptr);
-            ASSERT_EQ(std::string(got), m[index].value_or(""));
-            ASSERT_EQ(list->nFree, free_before + kSlot);
-            m.erase(m.begin() + index);
+        case 3: // remove, perhaps out of range
+            fault = m.remove(list.l, static_cast<int>(rng() % (n + 2)) - 1);
             break;
-        }
-        case 4: // clean
-            VLIBCSzListClean(list.l);
-            std::erase_if(m, [](const auto &x) { return !x; });
+        case 4:
+            m.clean(list.l);
             break;
-        case 5: { // sort or change mode
-            const int to = std::array{0, 1, 1, 0}[rng() % 4];
-            if (mode == 0 && to == 1) {
-                std::vector<std::string> live;
-                for (const auto &x : m)
-                    if (x)
-                        live.push_back(*x);
-                std::sort(live.begin(), live.end(), [](const auto &a, const auto &b) {
-                    return std::strcmp(a.c_str(), b.c_str()) < 0;
-                });
-                m.assign(live.begin(), live.end());
-            }
-            VLIBCSzListSortItems(list.l, to);
-            mode = to;
-            ASSERT_EQ(VLIBCSzListSorted(list.l), mode);
+        case 5: // sort or change mode
+            fault = m.sort(list.l, std::array{0, 1, 1, 0, 16}[rng() % 5]);
             break;
-        }
         case 6:
-        case 7: { // find
-            const int got = VLIBCSzListFind(list.l, s.c_str());
-            if (got >= 0) {
-                ASSERT_TRUE(m[got] && *m[got] == s) << "step " << step;
-                if (mode == 0) {
-                    auto first = std::find(m.begin(), m.end(), std::optional<std::string>(s));
-                    ASSERT_EQ(got, first - m.begin());
-                }
-            } else {
-                ASSERT_EQ(std::find(m.begin(), m.end(), std::optional<std::string>(s)), m.end())
-                    << "step " << step << " '" << s << "'";
-            }
+        case 7:
+            fault = m.find(list.l, s);
+            break;
+        case 8:
+            if (n > 0)
+                fault = m.get(list.l, static_cast<int>(rng() % n));
+            break;
+        case 9: // an item of the list itself, across growth
+            if (n > 0)
+                fault = m.push(list.h(), {}, false, static_cast<int>(rng() % n));
+            break;
+        case 10: // empty now and then
+            if (rng() % 8 == 0)
+                m.remove_all(list.l);
             break;
         }
-        case 8: // get
-            if (n > 0) {
-                const int index = static_cast<int>(rng() % static_cast<unsigned>(n));
-                ASSERT_EQ(std::string(VLIBCSzListGet(list.l, index)), m[index].value_or(""));
-            }
-            break;
-        case 9: // empty now and then
-            if (rng() % 8 == 0) {
-                VLIBCSzListRemoveAll(list.l);
-                m.clear();
-            }
-            break;
-        }
-        expect_matches(list.l, m, step);
-        if (::testing::Test::HasFatalFailure())
-            return;
+        if (fault.empty())
+            fault = m.check(list.l);
+        ASSERT_EQ(fault, "") << "seed " << seed << " step " << step;
     }
 }
 

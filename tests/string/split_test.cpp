@@ -2,7 +2,7 @@
 #include <vexocore/list.h>
 #include <vexocore/string.h>
 
-#include "support/alloc_fail.hpp"
+#include "support/fault.hpp"
 #include "support/test_support.hpp"
 
 #include <functional>

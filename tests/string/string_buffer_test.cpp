@@ -1,51 +1,26 @@
 #include <vexocore/error.h>
 #include <vexocore/string.h>
 
+#include "support/fault.hpp"
 #include "support/test_support.hpp"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <dlfcn.h>
 #include <string>
-#include <syslog.h>
-
-namespace {
-// The number of realloc calls still to pass before one fails; 0 = none fails.
-int g_realloc_fails_in = 0;
-} // namespace
-
-// Stand-in for realloc: the library calls realloc through the dynamic
-// linker, so this definition in the executable takes its place.  The real
-// one (the C library's, or the sanitizer's allocator) is the next in line.
-extern "C" void *realloc(void *block, size_t size) {
-    using Realloc = void *(*)(void *, size_t);
-    static Realloc real = reinterpret_cast<Realloc>(dlsym(RTLD_NEXT, "realloc"));
-    if (g_realloc_fails_in > 0 && --g_realloc_fails_in == 0) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return real(block, size);
-}
 
 namespace {
 
-using vexotest::capture_fd;
+using vexotest::Call;
+using vexotest::Inject;
 
 // Makes the next realloc call fail while it lives.
-struct FailNextRealloc {
-    FailNextRealloc() { g_realloc_fails_in = 1; }
-    ~FailNextRealloc() { g_realloc_fails_in = 0; }
+struct FailNextRealloc : Inject {
+    FailNextRealloc() : Inject(Call::Realloc, 1, vexotest::Repeat::Once, ENOMEM) {}
 };
 
-// Runs fn and returns what the library wrote to syslog meanwhile.
-std::string syslog_of(const std::function<void()> &fn) {
-    openlog("string_buffer_test", LOG_PERROR, LOG_USER);
-    std::string out = capture_fd(2, fn);
-    closelog();
-    return out;
-}
+using vexotest::capture_syslog;
 
 char *heap_copy(const std::string &s, size_t size) {
     char *p = static_cast<char *>(std::malloc(size));
@@ -124,7 +99,7 @@ TEST(StrGetEx, RefusedArgumentsAreLoggedAndReleaseTheBuffer) {
         size_t size = c.size;
         char *result = buf;
         VLIBCErrSet(0);
-        std::string log = syslog_of([&] {
+        std::string log = capture_syslog([&] {
         // The format is a case of the table: a null one is what is tested.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -140,7 +115,7 @@ TEST(StrGetEx, RefusedArgumentsAreLoggedAndReleaseTheBuffer) {
             << log;
     }
     VLIBCErrSet(0);
-    std::string log = syslog_of([] { EXPECT_EQ(VLIBCStrGet(nullptr), nullptr); });
+    std::string log = capture_syslog([] { EXPECT_EQ(VLIBCStrGet(nullptr), nullptr); });
     EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
     EXPECT_NE(log.find("Invaild Argument (((void *)0) != format)=[0]"), std::string::npos) << log;
 }
@@ -309,8 +284,8 @@ TEST(StrJoin, RefusedArgumentsAreLogged) {
         SCOPED_TRACE(c.message);
         VLIBCErrSet(0);
         int r = 0;
-        std::string log =
-            syslog_of([&] { r = VLIBCStrJoin(c.strings, c.count, c.separator, c.buf, c.size); });
+        std::string log = capture_syslog(
+            [&] { r = VLIBCStrJoin(c.strings, c.count, c.separator, c.buf, c.size); });
         EXPECT_EQ(r, -1);
         EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
         EXPECT_NE(log.find(std::string("string_join:")), std::string::npos) << log;
@@ -324,7 +299,7 @@ TEST(StrJoinReliability, FailedGrowthReleasesTheBuffer) {
     const char *entries[] = {"longer than four bytes"};
     char *buf = static_cast<char *>(std::malloc(4));
     int size = 4, r = 0;
-    std::string log = syslog_of([&] {
+    std::string log = capture_syslog([&] {
         FailNextRealloc fail;
         r = VLIBCStrJoin(entries, 1, ",", &buf, &size);
     });
@@ -377,7 +352,7 @@ TEST(CheckAndReallocReliability, FailedGrowthReleasesTheBufferAndLogs) {
     void *data = std::malloc(10);
     size_t size = 10;
     int r = 0;
-    std::string log = syslog_of([&] {
+    std::string log = capture_syslog([&] {
         FailNextRealloc fail;
         r = VLIBCCheckAndRealloc(&data, &size, 100);
     });

@@ -8,6 +8,7 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <thread>
 #include <unistd.h>
 
@@ -83,6 +84,13 @@ std::string capture_fd(int fd, const std::function<void()> &fn) {
     close(saved);
     reader.join();
     close(p[0]);
+    return out;
+}
+
+std::string capture_syslog(const std::function<void()> &fn) {
+    openlog("vexotest", LOG_PERROR, LOG_USER);
+    std::string out = capture_fd(2, fn);
+    closelog();
     return out;
 }
 

@@ -1,5 +1,5 @@
 // Helpers shared by the tests: scratch directories, whole-file reads and
-// writes, and capture of what the library writes to a descriptor.
+// writes, and capture of what the library writes to a descriptor or syslog.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,6 +36,11 @@ bool path_exists(const std::string &path);
 // Runs fn with the descriptor fd (1 for stdout) redirected to a pipe and
 // returns what was written to it.
 std::string capture_fd(int fd, const std::function<void()> &fn);
+
+// Runs fn and returns the lines written to syslog meanwhile.  The library
+// never calls openlog, so this program's LOG_PERROR copies its lines to
+// standard error, where they are captured.
+std::string capture_syslog(const std::function<void()> &fn);
 
 // Runs a shell command line and returns its exit status (or 128+signal);
 // its standard output is stored in *out when out is not null.

@@ -1,52 +1,21 @@
 #include <vexocore/error.h>
 #include <vexocore/unicode.h>
 
+#include "support/fault.hpp"
 #include "support/test_support.hpp"
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fstream>
 #include <string>
-#include <syslog.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 #include <vector>
 
-// Stand-in for ICU's ucol_open: the library calls it through the dynamic
-// linker, so this definition in the executable takes its place.  It counts
-// the calls and fails them while g_fail_collator_open is set.
-namespace {
-int g_collator_opens = 0;
-bool g_fail_collator_open = false;
-} // namespace
-
-#define VEXO_STR2(x) #x
-#define VEXO_STR(x) VEXO_STR2(x)
-
-extern "C" UCollator *ucol_open(const char *locale, UErrorCode *status) {
-    ++g_collator_opens;
-    if (g_fail_collator_open) {
-        *status = U_MISSING_RESOURCE_ERROR;
-        return nullptr;
-    }
-    using Open = UCollator *(*)(const char *, UErrorCode *);
-    static Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, VEXO_STR(ucol_open)));
-    return real(locale, status);
-}
-
 namespace {
 
-using vexotest::capture_fd;
-
-// Runs fn and returns what the library wrote to syslog meanwhile (the
-// library never calls openlog, so the test's LOG_PERROR takes effect).
-std::string syslog_of(const std::function<void()> &fn) {
-    openlog("unicode_test", LOG_PERROR, LOG_USER);
-    std::string out = capture_fd(2, fn);
-    closelog();
-    return out;
-}
+using vexotest::Call;
+using vexotest::capture_syslog;
 
 // The system locale name, writable as a build that fills it would write it;
 // restores the empty name when the test ends.
@@ -169,13 +138,13 @@ TEST(UnicodeLocale, InvalidNameFailsEveryLocaleUser) {
 
 TEST(UnicodeCollator, OpenedOnceAndAgainAfterReInit) {
     VLIBCUnicodeReInitLocale();
-    g_collator_opens = 0;
+    const int opens = vexotest::calls(Call::UcolOpen);
     UCollator *first = VLIBCUnicodeIOpenCollator();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(pucollSysCollator, first);
     EXPECT_EQ(iGotSysLocale, 1);
     EXPECT_EQ(VLIBCUnicodeIOpenCollator(), first);
-    EXPECT_EQ(g_collator_opens, 1);
+    EXPECT_EQ(vexotest::calls(Call::UcolOpen) - opens, 1);
 
     EXPECT_EQ(VLIBCUnicodeOpenCollator(), 1);
     EXPECT_EQ(VLIBCUnicodeCloseCollator(), 1);
@@ -185,19 +154,20 @@ TEST(UnicodeCollator, OpenedOnceAndAgainAfterReInit) {
     EXPECT_EQ(iGotSysLocale, 0);
     EXPECT_EQ(pucollSysCollator, nullptr);
     EXPECT_NE(VLIBCUnicodeIOpenCollator(), nullptr);
-    EXPECT_EQ(g_collator_opens, 2);
+    EXPECT_EQ(vexotest::calls(Call::UcolOpen) - opens, 2);
     EXPECT_EQ(VLIBCUnicodeReInitLocale(), 1) << "a second reinit has nothing to close";
 }
 
 TEST(UnicodeCollator, FailedOpenIsReportedAndRetried) {
     VLIBCUnicodeReInitLocale();
-    g_fail_collator_open = true;
-    EXPECT_EQ(VLIBCUnicodeIOpenCollator(), nullptr);
-    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
-    EXPECT_STREQ(VLIBCErrorGetFile(), "unicode_open_collator");
-    EXPECT_EQ(pucollSysCollator, nullptr);
-    EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp("a", "b"), -2);
-    g_fail_collator_open = false;
+    {
+        vexotest::Inject fail(Call::UcolOpen, 1, vexotest::Repeat::FromNth);
+        EXPECT_EQ(VLIBCUnicodeIOpenCollator(), nullptr);
+        EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+        EXPECT_STREQ(VLIBCErrorGetFile(), "unicode_open_collator");
+        EXPECT_EQ(pucollSysCollator, nullptr);
+        EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp("a", "b"), -2);
+    }
     EXPECT_NE(VLIBCUnicodeIOpenCollator(), nullptr);
     EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp("a", "b"), -1);
 }
@@ -546,23 +516,23 @@ TEST(UnicodeShortenStr, FailuresAreLoggedNotRecorded) {
 
     int r = 0;
     std::string log =
-        syslog_of([&] { r = VLIBCUnicodeUTF8ShortenStr("abcdef", 3, "...", out, 21); });
+        capture_syslog([&] { r = VLIBCUnicodeUTF8ShortenStr("abcdef", 3, "...", out, 21); });
     EXPECT_EQ(r, -1);
     EXPECT_NE(log.find("unicode_utf8shorten_str("), std::string::npos) << log;
     EXPECT_NE(log.find("): buffer size 21 is smaller than max_utf8_size 3"), std::string::npos)
         << log;
     EXPECT_EQ(VLIBCErrGet(), 0);
 
-    log = syslog_of([&] { r = VLIBCUnicodeUTF8ShortenStr("abcdef", 0, "..", out, 3); });
+    log = capture_syslog([&] { r = VLIBCUnicodeUTF8ShortenStr("abcdef", 0, "..", out, 3); });
     EXPECT_EQ(r, -1);
     EXPECT_NE(log.find("): failed to shorten name = ab, errno=[D00]"), std::string::npos) << log;
     // Below 0 even an empty name has more characters than asked for.
-    log = syslog_of([&] { r = VLIBCUnicodeUTF8ShortenStr("", -1, "", out, 8); });
+    log = capture_syslog([&] { r = VLIBCUnicodeUTF8ShortenStr("", -1, "", out, 8); });
     EXPECT_EQ(r, -1);
     EXPECT_NE(log.find("): failed to shorten name = , errno=[D00]"), std::string::npos) << log;
     // Without room for the terminator nothing is written.
     out[0] = 'x';
-    log = syslog_of([&] { r = VLIBCUnicodeUTF8ShortenStr("abc", -1, "", out, 0); });
+    log = capture_syslog([&] { r = VLIBCUnicodeUTF8ShortenStr("abc", -1, "", out, 0); });
     EXPECT_EQ(r, -1);
     EXPECT_EQ(out[0], 'x');
 }

@@ -2,9 +2,11 @@
 // settings accessors, which run it and read the start of its output.
 #include "read_value.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,7 +18,7 @@ constexpr char kHelp[] =
     "first line that holds KEY counts.\n"
     "\n"
     "When FILE has no value for KEY nothing is printed and the exit status is\n"
-    "1.  When FILE cannot be read nothing is printed on standard output, the\n"
+    "1.  When FILE cannot be read (or is a directory) nothing is printed on standard output, the\n"
     "reason goes to standard error and the exit status is 2 (also for a usage\n"
     "error).  Otherwise the exit status is 0.\n";
 
@@ -35,14 +37,18 @@ int main(int argc, char **argv) {
         std::fputs("usage: get_key_value FILE KEY (see get_key_value --help)\n", stderr);
         return 2;
     }
+    struct stat st;
+    if (::stat(argv[1], &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "get_key_value: %s: %s\n", argv[1], std::strerror(EISDIR));
+        return 2;
+    }
     std::string value;
     int r = vexotools::read_value(argv[1], argv[2], 0, &value);
     if (r < 0) {
-        int code = VLIBCErrGet();
-        const char *name =
-            (code & 0xFF) == 0 && code >= 0 && (code >> 8) < errNum ? rgszErrMsg[code >> 8] : "";
-        std::fprintf(stderr, "get_key_value: %s: %s (0x%04X)\n", argv[1],
-                     *name ? name : "unnamed error", static_cast<unsigned>(code));
+        const char *name = VLIBCErrName(VLIBCErrGet());
+        int err = VLIBCErrGetErrno();
+        std::fprintf(stderr, "get_key_value: %s: %s%s(%s)\n", argv[1],
+                     err ? std::strerror(err) : "", err ? " " : "", name ? name : "unnamed error");
         return 2;
     }
     if (r == 0)

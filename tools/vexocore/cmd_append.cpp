@@ -1,36 +1,35 @@
+// vexocore append FILE KEY VALUE: adds a key that is missing.
 #include "command.hpp"
-#include "lock_names.hpp"
-
-#include <vexocore/error.h>
-#include <vexocore/file.h>
+#include "kv_write.hpp"
 
 namespace {
 
-const char kUsage[] = "usage: vexocore append FILE KEY VALUE [--lock NAME]... [--timeout S]";
-
-int main_append(int argc, char **argv) {
-    const char *pos[3] = {};
-    vexocli::LockOptions locks;
-    int status = vexocli::parse_args(
-        argc, argv, pos, 3, kUsage,
-        "Appends KEY=VALUE unless KEY is there already (then exits 1).  --lock\n"
-        "takes the named lock around the write.\n",
-        [&](int &i) { return locks.option(argc, argv, i); });
-    if (status >= 0)
-        return status;
-    if (!locks.take())
-        return vexocli::kExitFailed;
-    int r = VLIBCFileAppendKey(pos[0], pos[1], pos[2], nullptr);
-    locks.release();
-    if (r == 1)
-        return vexocli::kExitOk;
-    if (r == 0 && VLIBCErrGet() == ERR_KEY_EXISTS)
-        return vexocli::kExitNo;
-    return vexocli::fail(pos[0]);
+int run(vexocli::Call &call) {
+    return vexocli::write_key(call, true);
 }
 
-const vexocli::Command
-    cmd("append", "append FILE KEY VALUE [--lock NAME]... [--timeout S]  add a missing key",
-        &main_append);
+const vexocli::Command cmd({
+    .name = "append",
+    .usage = {"[OPTION]... FILE KEY VALUE", "[OPTION]... --value-stdin FILE KEY"},
+    .summary = "Add KEY=VALUE at the end of FILE unless KEY is there already",
+    .help = "FILE is changed in place (a missing FILE is created).  KEY and VALUE\n"
+            "follow the rules of \"vexocore set\", and the value reads back the same way.\n"
+            "\n"
+            "exit status: 0 added; 1 KEY is there already (said with -v), or a lock\n"
+            "held elsewhere; 2 refused, failed or a usage error.\n",
+    .options = {{"format", 0, "FMT", "the line format, as for set", nullptr, "quoted"},
+                {"quoted", 0, nullptr, "always write KEY=\"VALUE\""},
+                vexocli::kOptValueStdin,
+                vexocli::kOptLock,
+                vexocli::kOptWait,
+                {"nonblock", 'n', nullptr, "fail at once when the lock is held elsewhere", "lock",
+                 "wait"},
+                vexocli::kOptFollow,
+                vexocli::kOptVerbose},
+    .min_args = 2,
+    .max_args = 3,
+    .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kNothing},
+    .run = run,
+});
 
 } // namespace

@@ -1,66 +1,55 @@
-// vexocore get FILE KEY [--last]: prints a key's value.
+// vexocore get FILE KEY: prints a key's value.
 #include "command.hpp"
+#include "kv_rules.hpp"
+#include "kv_write.hpp"
 #include "read_value.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
 
-constexpr char kHelp[] =
-    "usage: vexocore get FILE KEY [--last]\n"
-    "\n"
-    "Prints the value of KEY in the key-value file FILE, and a newline.  The\n"
-    "first line that holds KEY counts; with --last, the last one that has a\n"
-    "value.  Blanks around the value and one pair of enclosing double quotes\n"
-    "are dropped.  An argument \"--\" ends the options (for a KEY that begins\n"
-    "with \"-\").\n"
-    "\n"
-    "exit status: 0 the value was printed; 1 FILE has no value for KEY (no\n"
-    "such key, or a line such as 'KEY=' without one); 2 FILE cannot be read,\n"
-    "or a usage error.\n";
-
-int main_get(int argc, char **argv) {
-    const char *args[2] = {};
-    int nargs = 0, flags = 0;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (options && vexocli::is_help(arg)) {
-            std::fputs(kHelp, stdout);
-            return vexocli::kExitOk;
-        }
-        if (options && !std::strcmp(arg, "--last")) {
-            flags |= 0x1;
-        } else if (options && !std::strcmp(arg, "--")) {
-            options = false;
-        } else if (options && arg[0] == '-' && arg[1]) {
-            return vexocli::usage_error(std::string("get: unknown option '") + arg +
-                                        "' (see vexocore get --help)");
-        } else if (nargs < 2) {
-            args[nargs++] = arg;
-        } else {
-            return vexocli::usage_error("get: too many arguments (see vexocore get --help)");
-        }
-    }
-    if (nargs < 2)
-        return vexocli::usage_error("get: FILE and KEY are needed (see vexocore get --help)");
+int run(vexocli::Call &call) {
+    const char *file = call.args[0], *key = call.args[1];
+    std::string path;
+    if (int status = vexocli::target_path(call, file, &path); status >= 0)
+        return status;
     std::string value;
-    int r = vexotools::read_value(args[0], args[1], flags, &value);
+    int r = vexotools::read_value(file, key, call.has("last") ? 0x1 : 0, &value);
     if (r < 0)
-        return vexocli::fail(args[0]);
+        return vexocli::report_failure(file, vexocli::failed_step(file, false));
     if (r == 0) {
-        std::fprintf(stderr, "vexocore: %s: no value for key '%s'\n", args[0], args[1]);
+        if (call.verbose())
+            vexocli::message(std::string(file) + ": no value for key '" + key + "'");
         return vexocli::kExitNo;
     }
     value += '\n';
     if (std::fwrite(value.data(), 1, value.size(), stdout) != value.size() ||
         std::fflush(stdout) != 0)
-        return vexocli::usage_error("get: cannot write the value to standard output");
+        return call.error(std::string("standard output: ") + std::strerror(errno));
     return vexocli::kExitOk;
 }
 
-const vexocli::Command cmd("get", "get FILE KEY [--last]  print a key's value", &main_get);
+const vexocli::Command cmd({
+    .name = "get",
+    .usage = {"[OPTION]... FILE KEY"},
+    .summary = "Print the value of KEY in the key-value file FILE, and a newline",
+    .help = "The first line that holds KEY counts; with --last, the last one that has\n"
+            "a value.  Blanks around the value and one pair of enclosing double\n"
+            "quotes are dropped, so a value written by \"vexocore set\" prints back as\n"
+            "it was given.  \"--\" ends the options (for a KEY that begins with \"-\").\n"
+            "\n"
+            "exit status: 0 the value was printed; 1 FILE has no value for KEY (no\n"
+            "such key, or a line 'KEY=' without one; said with -v); 2 FILE cannot be\n"
+            "read (a directory included), or a usage error.\n",
+    .options = {{"last", 0, nullptr, "the last line of KEY that has a value counts"},
+                vexocli::kOptVerbose},
+    .min_args = 2,
+    .max_args = 2,
+    .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kKey},
+    .run = run,
+});
 
 } // namespace

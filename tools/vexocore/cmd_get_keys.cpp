@@ -1,12 +1,14 @@
 // vexocore get-keys FILE [KEY...]: prints pairs of a key-value file.
 #include "command.hpp"
+#include "kv_rules.hpp"
+#include "kv_write.hpp"
 
-#include <vexocore/error.h>
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
 #include <vexocore/list.h>
 #include <vexocore/string.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -15,14 +17,12 @@
 
 namespace {
 
-const char kUsage[] = "usage: vexocore get-keys FILE [KEY...]";
-
 // The keys of FILE in the order of their first lines, by the rule the reader
 // uses (comment lines skipped, the first non-empty '='-piece trimmed and
 // unquoted).
 std::vector<std::string> key_order(const char *file) {
     std::vector<std::string> keys;
-    std::FILE *fp = std::fopen(file, "r");
+    std::FILE *fp = std::fopen(file, "re");
     if (!fp)
         return keys;
     char *line = nullptr;
@@ -52,51 +52,56 @@ struct Owned {
     }
 };
 
-int main_get_keys(int argc, char **argv) {
-    const char *pos[1] = {};
-    std::vector<const char *> wanted;
-    int status = vexocli::parse_args(
-        argc, argv, pos, 1, kUsage,
-        "Prints the pairs of the key-value file FILE, or only those of the KEYs,\n"
-        "one KEY=VALUE line each, in the order of the keys' first lines.  Without\n"
-        "KEYs the last line of a key gives its value; with them the first one.\n"
-        "Exits 1 when a KEY has no line.\n",
-        [&](int &i) {
-            if (pos[0] == nullptr || argv[i][0] == '-')
-                return int{vexocli::kNotAnOption};
-            wanted.push_back(argv[i]);
-            return int{vexocli::kOptionTaken};
-        });
-    if (status >= 0)
+int run(vexocli::Call &call) {
+    const char *file = call.args[0];
+    const std::vector<const char *> wanted(call.args.begin() + 1, call.args.end());
+    std::string path;
+    if (int status = vexocli::target_path(call, file, &path); status >= 0)
         return status;
     Owned o;
     if (!o.pairs || !o.want)
-        return vexocli::fail(pos[0]);
+        return vexocli::report_failure(file, "out of memory");
     for (const char *k : wanted)
-        VLIBCSzListPush(&o.want, k);
-    int r = VLIBCFileGetKeys(pos[0], wanted.empty() ? nullptr : o.want, &o.pairs, "=");
-    if (r < 0)
-        return vexocli::fail(pos[0]);
+        if (VLIBCSzListPush(&o.want, k) < 0)
+            return vexocli::report_failure(file, "out of memory");
+    if (VLIBCFileGetKeys(file, wanted.empty() ? nullptr : o.want, &o.pairs, "=") < 0)
+        return vexocli::report_failure(file, vexocli::failed_step(file, false));
     std::string out;
     std::set<std::string> printed;
-    for (const std::string &key : key_order(pos[0])) {
+    for (const std::string &key : key_order(file)) {
         if (const char *value = VLIBCSzHashRemoveKey(o.pairs, key.c_str())) {
             out += key + "=" + value + "\n";
             printed.insert(key);
         }
     }
-    status = vexocli::kExitOk;
+    int status = vexocli::kExitOk;
     for (const char *k : wanted)
         if (!printed.count(k)) {
-            std::fprintf(stderr, "vexocore: %s: no key '%s'\n", pos[0], k);
+            if (call.verbose())
+                vexocli::message(std::string(file) + ": no key '" + k + "'");
             status = vexocli::kExitNo;
         }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-        return vexocli::usage_error("get-keys: cannot write to standard output");
+        return call.error(std::string("standard output: ") + std::strerror(errno));
     return status;
 }
 
-const vexocli::Command cmd("get-keys", "get-keys FILE [KEY...]  print pairs of a key-value file",
-                           &main_get_keys);
+const vexocli::Command cmd({
+    .name = "get-keys",
+    .usage = {"[-v] FILE [KEY]..."},
+    .summary = "Print the pairs of the key-value file FILE, or those of the KEYs",
+    .help = "One KEY=VALUE line per key, in the order of the keys' first lines.\n"
+            "Without KEYs the last line of a key gives its value; with them the\n"
+            "first one.  Values are printed as the readers see them: blanks around\n"
+            "them and one pair of enclosing double quotes dropped.\n"
+            "\n"
+            "exit status: 0 printed; 1 a KEY has no line (the others are printed;\n"
+            "said with -v); 2 FILE cannot be read, or a usage error.\n",
+    .options = {vexocli::kOptVerbose},
+    .min_args = 1,
+    .max_args = -1,
+    .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kKey},
+    .run = run,
+});
 
 } // namespace

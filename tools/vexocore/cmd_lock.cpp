@@ -1,101 +1,140 @@
+// vexocore lock NAME... -- PROGRAM [ARG]...: runs a program under named locks.
 #include "command.hpp"
-#include "lock_names.hpp"
+#include "locks.hpp"
 
-#include <vexocore/error.h>
 #include <vexocore/file.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-const char kUsage[] =
-    "usage: vexocore lock [--shared] [--nonblock | --timeout S] NAME... -- COMMAND [ARG...]";
+constexpr int kForwarded[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+volatile sig_atomic_t g_child = 0;
 
-// Exit statuses as flock(1) gives them.
-constexpr int kConflict = 1;
-constexpr int kCannotRun = 126;
-constexpr int kNotFound = 127;
+void forward(int sig) {
+    if (g_child > 0)
+        ::kill(static_cast<pid_t>(g_child), sig);
+}
 
-int run_locked(char **command) {
-    pid_t pid = fork();
+// Runs the program with the lock descriptors open in it, so that the locks
+// last as long as it does even when this process is killed; the signals
+// that end a wrapper are passed on to it and this process waits.
+int run_locked(const vexocli::Call &call, char **command) {
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int sig : kForwarded)
+        sigaddset(&block, sig);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    pid_t pid = ::fork();
     if (pid < 0) {
-        std::perror("vexocore: fork");
-        return vexocli::kExitFailed;
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        return call.error(std::string("lock: cannot start ") + command[0] + ": " +
+                          std::strerror(errno));
     }
     if (pid == 0) {
-        // The child drops its share of the lock descriptions without
-        // unlocking, so the locks stay with this process.
-        VLIBCFileCloseLock();
-        execvp(command[0], command);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        ::execvp(command[0], command);
         int err = errno;
-        std::fprintf(stderr, "vexocore: %s: %s\n", command[0], std::strerror(err));
-        _exit(err == ENOENT ? kNotFound : kCannotRun);
+        std::fprintf(stderr, "vexocore: lock: %s: %s\n", command[0], std::strerror(err));
+        _exit(err == ENOENT ? vexocli::kExitNotFound : vexocli::kExitCannotRun);
     }
+    g_child = pid;
+    struct sigaction sa {};
+    sa.sa_handler = forward;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kForwarded)
+        sigaction(sig, &sa, nullptr);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return call.error(std::string("lock: waitpid: ") + std::strerror(errno));
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
 }
 
-int main_lock(int argc, char **argv) {
-    bool shared = false, nonblock = false;
-    int timeout = -1;
-    uint32_t bits = 0;
-    int i = 1;
-    for (; i < argc && std::strcmp(argv[i], "--"); ++i) {
-        if (vexocli::is_help(argv[i])) {
-            std::printf(
-                "%s\nHolds the named locks (vexoinfo, pw, ...) while COMMAND runs and exits\n"
-                "with its status (128+N when signal N ended it); 1 when a lock is held\n"
-                "elsewhere and --nonblock or --timeout was given.\n",
-                kUsage);
-            return vexocli::kExitOk;
-        }
-        if (!std::strcmp(argv[i], "--shared")) {
-            shared = true;
-        } else if (!std::strcmp(argv[i], "--nonblock")) {
-            nonblock = true;
-        } else if (!std::strcmp(argv[i], "--timeout") && i + 1 < argc) {
-            std::optional<int> t = vexocli::parse_timeout(argv[++i]);
-            if (!t)
-                return vexocli::usage_error(std::string("bad timeout '") + argv[i] + "'");
-            timeout = *t;
-        } else if (std::optional<uint32_t> bit = vexocli::lock_bit(argv[i])) {
-            bits |= *bit;
-        } else {
-            return vexocli::usage_error(std::string("unknown lock '") + argv[i] + "'");
-        }
+int list_locks() {
+    std::string s;
+    char line[96];
+    for (const LockEntry *row = rgslckList; row->iLockBit; ++row) {
+        std::snprintf(line, sizeof line, "%-14s 0x%08X %s\n", vexocli::lock_name(*row),
+                      static_cast<unsigned>(row->iLockBit), row->szPath);
+        s += line;
     }
-    if (!bits || i + 1 >= argc || (nonblock && timeout >= 0))
-        return vexocli::usage_error(kUsage);
+    if (std::fwrite(s.data(), 1, s.size(), stdout) != s.size() || std::fflush(stdout) != 0)
+        return vexocli::kExitToolFailed;
+    return vexocli::kExitOk;
+}
 
-    int op = shared ? LOCK_SH : LOCK_EX;
-    int limit = 0; // one blocking attempt: flock waits for the lock
-    if (nonblock || timeout >= 0) {
-        op |= LOCK_NB;
-        limit = nonblock ? 0 : timeout;
+int run(vexocli::Call &call) {
+    if (call.has("list")) {
+        if (!call.args.empty() || call.command)
+            return call.usage_error("--list takes no lock names and no program");
+        return list_locks();
     }
-    if (VLIBCFileLock(static_cast<int>(bits) | op, limit) != 0) {
-        if (VLIBCErrGet() == ERR_LOCK_FAILED && (op & LOCK_NB))
-            return kConflict;
-        return vexocli::fail("lock");
+    if (call.args.empty())
+        return call.usage_error("name at least one lock (vexocore lock --list names them)");
+    if (!call.command)
+        return call.usage_error("the program to run goes after \"--\"");
+    vexocli::LockRequest locks;
+    if (int status = locks.read(call, call.args); status >= 0)
+        return status;
+    if (int status = locks.take(call); status != vexocli::kExitOk)
+        return status == vexocli::kExitNo ? status : call.failure_status();
+    if (!locks.pass_on()) {
+        locks.release();
+        return call.error(std::string("lock: cannot pass the locks on: ") + std::strerror(errno));
     }
-    int status = run_locked(argv + i + 1);
-    VLIBCFileUnlock(static_cast<int>(bits));
+    int status = run_locked(call, call.command);
+    locks.release();
     return status;
 }
 
-const vexocli::Command cmd("lock",
-                           "lock [--shared] [--nonblock | --timeout S] NAME... -- COMMAND [ARG...]"
-                           "  run a command under named locks",
-                           &main_lock);
+const vexocli::Command cmd({
+    .name = "lock",
+    .usage = {"[OPTION]... NAME... -- PROGRAM [ARG]...", "--list"},
+    .summary = "Run PROGRAM while holding the named locks",
+    .help = "NAME is a lock of /tmp/lock/ less its \"lock_\" prefix (vexoinfo, pw, ...;\n"
+            "--list prints all 28 with their lock words).  The locks are taken in table\n"
+            "order, exclusive unless --shared, and held for the whole life of PROGRAM:\n"
+            "it inherits their descriptors, so killing this process does not free\n"
+            "them, and SIGTERM, SIGINT, SIGHUP and SIGQUIT are passed on to PROGRAM.\n"
+            "\n"
+            "Nesting: the held locks are named in VEXOCORE_LOCKS (\"vexoinfo:3:ex\"); a\n"
+            "vexocore run inside PROGRAM treats them as its own while it has those\n"
+            "descriptors open (the same lock files), so \"vexocore set --lock vexoinfo\"\n"
+            "inside \"vexocore lock vexoinfo\" does not wait for itself.  A lock held\n"
+            "shared cannot be taken exclusive inside.\n"
+            "\n"
+            "Read, change, write:\n"
+            "  vexocore lock vexoinfo -- sh -c \\\n"
+            "    'n=$(vexocore get F count); vexocore set F count $((n + 1))'\n"
+            "\n"
+            "exit status: that of PROGRAM (128+N when signal N ended it); 1 a lock is\n"
+            "held elsewhere (with --wait or --nonblock; PROGRAM did not run); 125\n"
+            "vexocore failed or a usage error; 126 PROGRAM cannot be executed; 127\n"
+            "PROGRAM was not found.\n",
+    .options = {{"shared", 's', nullptr, "take the locks shared"},
+                {"nonblock", 'n', nullptr, "fail at once when a lock is held elsewhere", nullptr,
+                 "wait"},
+                {"wait", 'w', "SECONDS",
+                 "give up when the locks are not free within SECONDS (a fraction is rounded up; "
+                 "0: one attempt); default: wait as long as it takes",
+                 nullptr, nullptr, "timeout"},
+                {"list", 0, nullptr, "print the lock names, lock words and files"}},
+    .min_args = 0,
+    .max_args = -1,
+    .arg_complete = {vexocli::Complete::kLock},
+    .runs_program = true,
+    .command_after_dashes = true,
+    .run = run,
+});
 
 } // namespace

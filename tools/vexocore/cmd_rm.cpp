@@ -1,35 +1,65 @@
+// vexocore rm FILE KEY: removes every line of a key.
 #include "command.hpp"
-#include "lock_names.hpp"
+#include "kv_rules.hpp"
+#include "kv_write.hpp"
+#include "locks.hpp"
 
 #include <vexocore/error.h>
 #include <vexocore/file.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
-const char kUsage[] = "usage: vexocore rm FILE KEY [--lock NAME]... [--timeout S]";
-
-int main_rm(int argc, char **argv) {
-    const char *pos[2] = {};
-    vexocli::LockOptions locks;
-    int status = vexocli::parse_args(
-        argc, argv, pos, 2, kUsage,
-        "Removes every line of KEY; exits 1 when there was none.  --lock takes\n"
-        "the named lock around the write.\n",
-        [&](int &i) { return locks.option(argc, argv, i); });
-    if (status >= 0)
+int run(vexocli::Call &call) {
+    const char *file = call.args[0], *key = call.args[1];
+    std::string path;
+    if (int status = vexocli::target_path(call, file, &path); status >= 0)
         return status;
-    if (!locks.take())
-        return vexocli::kExitFailed;
-    int r = VLIBCFileRemoveKey(pos[0], pos[1]);
+    vexocli::LockRequest locks;
+    if (int status = locks.read(call, call.values("lock")); status >= 0)
+        return status;
+    if (int status = locks.take(call); status != vexocli::kExitOk)
+        return status;
+    // A file that cannot be opened leaves the error state as it was: start
+    // from a clear one to tell that case apart.
+    VLIBCErrSet(0);
+    int r = VLIBCFileRemoveKey(path.c_str(), key);
+    int err = errno;
+    int status = vexocli::kExitOk;
+    if (r == 0 && VLIBCErrGet() == ERR_KEY_NOT_FOUND) {
+        if (call.verbose())
+            vexocli::message(std::string(file) + ": no key '" + key + "'");
+        status = vexocli::kExitNo;
+    } else if (r < 0 && VLIBCErrGet() == 0) {
+        status = call.error(std::string(file) + ": cannot open: " + std::strerror(err));
+    } else if (r < 0) {
+        status = vexocli::report_failure(file, vexocli::failed_step(path, true));
+    }
     locks.release();
-    if (r > 0)
-        return vexocli::kExitOk;
-    if (r == 0 && VLIBCErrGet() == ERR_KEY_NOT_FOUND)
-        return vexocli::kExitNo;
-    return vexocli::fail(pos[0]);
+    return status;
 }
 
-const vexocli::Command cmd("rm", "rm FILE KEY [--lock NAME]... [--timeout S]  remove a key",
-                           &main_rm);
+const vexocli::Command cmd({
+    .name = "rm",
+    .usage = {"[OPTION]... FILE KEY"},
+    .summary = "Remove every line of KEY from the key-value file FILE",
+    .help = "FILE is replaced whole, as by \"vexocore set\" (see there for links); when\n"
+            "KEY is not there FILE is left as it is.\n"
+            "\n"
+            "exit status: 0 removed; 1 KEY was not there (said with -v), or a lock\n"
+            "held elsewhere; 2 failed or a usage error.\n",
+    .options = {vexocli::kOptLock,
+                vexocli::kOptWait,
+                {"nonblock", 'n', nullptr, "fail at once when the lock is held elsewhere", "lock",
+                 "wait"},
+                vexocli::kOptFollow,
+                vexocli::kOptVerbose},
+    .min_args = 2,
+    .max_args = 2,
+    .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kKey},
+    .run = run,
+});
 
 } // namespace

@@ -1,74 +1,53 @@
+// vexocore set FILE KEY VALUE: sets a key, replacing its line or adding one.
 #include "command.hpp"
-#include "lock_names.hpp"
-
-#include <vexocore/file.h>
-
-#include <cstdio>
-#include <cstring>
+#include "kv_write.hpp"
 
 namespace {
 
-// A line format from the command line reaches printf: it must hold exactly
-// two plain %s and no other conversion ("%%" is a percent sign).
-bool format_is_safe(const char *format) {
-    int strings = 0;
-    for (const char *p = format; *p; ++p) {
-        if (*p != '%')
-            continue;
-        if (p[1] == '%') {
-            ++p;
-            continue;
-        }
-        if (p[1] != 's')
-            return false;
-        ++strings;
-        ++p;
-    }
-    return strings == 2;
+int run(vexocli::Call &call) {
+    return vexocli::write_key(call, false);
 }
 
-const char kUsage[] =
-    "usage: vexocore set FILE KEY VALUE [--format FMT | --quoted] [--lock NAME]... "
-    "[--timeout S]";
-
-int main_set(int argc, char **argv) {
-    const char *pos[3] = {};
-    const char *format = nullptr;
-    vexocli::LockOptions locks;
-    int status = vexocli::parse_args(
-        argc, argv, pos, 3, kUsage,
-        "Sets KEY to VALUE, replacing its line or appending one.  FMT is the line\n"
-        "format, two %s for key and value (default \"%s=%s\\n\"); --quoted writes\n"
-        "KEY=\"VALUE\".  --lock takes the named lock (vexoinfo, pw, ...) around the\n"
-        "write, waiting at most S seconds when --timeout is given.\n",
-        [&](int &i) {
-            if (!std::strcmp(argv[i], "--quoted")) {
-                format = "%s=\"%s\"\n";
-                return int{vexocli::kOptionTaken};
-            }
-            if (!std::strcmp(argv[i], "--format") && i + 1 < argc) {
-                format = argv[++i];
-                if (!format_is_safe(format))
-                    return vexocli::usage_error(
-                        "--format needs exactly two %s and no other conversion");
-                return int{vexocli::kOptionTaken};
-            }
-            return locks.option(argc, argv, i);
-        });
-    if (status >= 0)
-        return status;
-    if (!locks.take())
-        return vexocli::kExitFailed;
-    int r = VLIBCFileSetKeyValue(pos[0], pos[1], pos[2], format);
-    status = r == 1 ? vexocli::kExitOk : vexocli::fail(pos[0]);
-    locks.release();
-    return status;
-}
-
-const vexocli::Command
-    cmd("set",
-        "set FILE KEY VALUE [--format FMT | --quoted] [--lock NAME]... [--timeout S]"
-        "  set a key",
-        &main_set);
+const vexocli::Command cmd({
+    .name = "set",
+    .usage = {"[OPTION]... FILE KEY VALUE", "[OPTION]... --value-stdin FILE KEY"},
+    .summary = "Set KEY to VALUE in the key-value file FILE, replacing its line or adding one",
+    .help = "The first line of KEY gets the new value (its text before '=' stays as it\n"
+            "is), later lines of KEY go, every other line stays byte for byte.  FILE\n"
+            "is replaced whole through a temporary copy with its owner and mode, so a\n"
+            "symbolic link at FILE becomes a regular file unless --follow-symlinks is\n"
+            "given; a link in a directory that anyone may write is never followed.\n"
+            "A file whose lines end in CR LF keeps CR LF.\n"
+            "\n"
+            "Round trip: whatever set accepts, \"vexocore get FILE KEY\" prints back\n"
+            "byte for byte.  A value that would not read back plainly (empty, blanks\n"
+            "at either end, enclosed in double quotes) is written KEY=\"VALUE\".\n"
+            "Refused (exit 2): a VALUE holding CR, LF or NUL; a KEY that is empty,\n"
+            "starts with '#' or ';', is enclosed in double quotes, holds '=', CR, LF\n"
+            "or NUL, or has a blank at either end.  With --format the line is the\n"
+            "caller's: FMT needs two %s, the first followed by '=', and a final \\n\n"
+            "(\\n, \\t, \\\\ as printf(1) reads them); whether it reads back is the\n"
+            "caller's responsibility.\n"
+            "\n"
+            "Read, change, write under one lock (the lock is passed to the program):\n"
+            "  vexocore lock vexoinfo -- sh -c \\\n"
+            "    'n=$(vexocore get F count); vexocore set F count $((n + 1))'\n"
+            "\n"
+            "exit status: 0 set; 1 a lock held elsewhere (with --wait or\n"
+            "--nonblock); 2 refused, failed or a usage error.\n",
+    .options = {{"format", 0, "FMT", "the line format, e.g. '%s=%s\\n'", nullptr, "quoted"},
+                {"quoted", 0, nullptr, "always write KEY=\"VALUE\""},
+                vexocli::kOptValueStdin,
+                vexocli::kOptLock,
+                vexocli::kOptWait,
+                {"nonblock", 'n', nullptr, "fail at once when the lock is held elsewhere", "lock",
+                 "wait"},
+                vexocli::kOptFollow},
+    .min_args = 2,
+    .max_args = 3,
+    .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kKey,
+                     vexocli::Complete::kNothing},
+    .run = run,
+});
 
 } // namespace

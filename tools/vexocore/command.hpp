@@ -1,49 +1,151 @@
-// The command table of the vexocore tool.  Each command lives in a file of its
-// own and registers itself with a static Command object, so adding a command
-// is adding a file.
+// The command table of the vexocore tool.
+//
+// Every command is one Spec: its name, synopsis, one-line summary, help
+// text, options, how many arguments it takes, how its arguments complete and
+// which exit status its own failures use.  One generic parser
+// (getopt_long) reads every command line from that table, and the same table
+// gives "--help", "vexocore help COMMAND", the command list, and the shell
+// completion ("vexocore --complete", used by completion/vexocore.bash).
+//
+// Adding a command
+//   1. Write tools/vexocore/cmd_NAME.cpp (the build globs the folder) with a
+//      run function `int run(vexocli::Call &call)` and one static
+//      `const vexocli::Command cmd({...});` holding its Spec.  A subcommand is
+//      a Spec whose name has two words ("info get"): the group ("info")
+//      appears by itself.
+//   2. List its options in the Spec.  Reuse the shared ones below
+//      (kOptLock, kOptWait, kOptVerbose, kOptTimeLimit, ...) so that one
+//      meaning keeps one name across commands; "-h/--help" is added to every
+//      command by the parser.  `needs` and `excludes` name other options by
+//      their long name: "--wait without --lock" and "--format with --quoted"
+//      are then usage errors without any code in the command.
+//   3. In run(), read call.args (the positional arguments), call.has("name"),
+//      call.value("name") and call.values("name"); report with
+//      call.usage_error(...), report_failure(...) (the library's error state)
+//      and return an Exit value.  A command that runs a program sets
+//      `runs_program` (its own failures then exit 125, as timeout(1) does)
+//      and, with `command_after_dashes`, gets the program's argv after "--"
+//      in call.command.
+//   4. Give it a section in man/vexocore.1 (a test fails without one) and a
+//      line in the README's tool section.
 #pragma once
 
-#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexocli {
 
-// Exit status conventions shared by every command.
+// Exit statuses shared by every command.
 enum Exit : int {
     kExitOk = 0,
-    kExitNo = 1,     // a negative answer (a key without a value, a "no")
+    kExitNo = 1,     // a negative answer (no value, key there already, a lock held elsewhere)
     kExitFailed = 2, // the library reported a failure, or a usage error
+    // Commands that run a program exit with its status; their own failures:
+    kExitToolFailed = 125, // the tool failed (usage error, library failure)
+    kExitCannotRun = 126,  // the program was found but could not be executed
+    kExitNotFound = 127,   // no such program
 };
 
-using Main = int (*)(int argc, char **argv); // argv[0] is the command's name
+// What a command-line word completes to.
+enum class Complete {
+    kNothing,
+    kFile,    // a path
+    kKey,     // a key of the file named by the first argument
+    kInfoKey, // a key of the settings file
+    kLock,    // a lock name
+    kCommand, // a vexocore command (for "help")
+};
 
+struct Option {
+    const char *name;                       // long name without "--"
+    char short_name;                        // or 0
+    const char *value;                      // value name ("NAME"), null for a flag
+    const char *help;                       // one line for --help
+    const char *needs = nullptr;            // long name of an option it needs
+    const char *excludes = nullptr;         // long name of an option it cannot go with
+    const char *alias = nullptr;            // a second long name of the same option
+    Complete complete = Complete::kNothing; // what its value completes to
+};
+
+class Call;
+
+struct Spec {
+    const char *name;                     // "get", or "info get" for a subcommand
+    std::vector<const char *> usage = {}; // synopsis lines after "vexocore NAME "
+    const char *summary;                  // one line for the command list
+    const char *help;                     // the rest of --help (rules, exit status)
+    std::vector<Option> options = {};
+    int min_args = 0, max_args = 0;          // positional arguments; max -1: no limit
+    std::vector<Complete> arg_complete = {}; // per argument, the last one repeats
+    bool runs_program = false;               // own failures exit 125, not 2
+    bool command_after_dashes = false;       // "-- PROGRAM ARG..." ends the line
+    int (*run)(Call &call) = nullptr;
+};
+
+// Registers a Spec in the table at start-up.
 struct Command {
-    const char *name;
-    const char *synopsis; // one line, shown by "vexocore --help"
-    Main main;
-    Command(const char *name, const char *synopsis, Main main);
+    explicit Command(Spec spec);
 };
 
-// Prints "vexocore: WHAT: NAME (0xCODE)" for the library's error state to
-// stderr and returns kExitFailed.
-int fail(std::string_view what);
+// A parsed command line.
+class Call {
+  public:
+    explicit Call(const Spec &spec) : spec_(spec) {}
 
-// Prints "vexocore: MESSAGE" to stderr and returns kExitFailed.
-int usage_error(std::string_view message);
+    const Spec &spec() const { return spec_; }
+    std::vector<const char *> args; // positional arguments
+    char **command = nullptr;       // after "--" for command_after_dashes, else null
 
-// True when arg is "-h" or "--help".
-bool is_help(const char *arg);
+    bool has(std::string_view option) const;
+    // The option's last value, or null when it was not given.
+    const char *value(std::string_view option) const;
+    std::vector<const char *> values(std::string_view option) const;
+    bool verbose() const { return has("verbose"); }
 
-// What an option handler of parse_args returns besides an exit status.
-enum OptionResult : int { kNotAnOption = -1, kOptionTaken = -2 };
+    // The exit status of this command's own failures: 2, or 125.
+    int failure_status() const { return spec_.runs_program ? kExitToolFailed : kExitFailed; }
+    // "vexocore: NAME: MESSAGE (see vexocore NAME --help)"; returns failure_status().
+    int usage_error(std::string_view message) const;
+    // "vexocore: MESSAGE"; returns failure_status().
+    int error(std::string_view message) const;
 
-// Splits a command's arguments (argv[0] is the command) into exactly `want`
-// positional arguments, stored in pos, and options.  Each argument before
-// "--" goes to option(i) first, which may consume values by advancing i and
-// returns kOptionTaken, kNotAnOption (a positional argument) or an exit
-// status to stop with.  "-h"/"--help" prints usage and help.  Returns -1 to go
-// on, or the exit status to return.
-int parse_args(int argc, char **argv, const char **pos, int want, const char *usage,
-               const char *help, const std::function<int(int &i)> &option);
+    // Filled by the parser: for each option of the Spec, its values (a flag
+    // has one empty value per use).
+    std::vector<std::vector<const char *>> given;
+
+  private:
+    int index(std::string_view option) const;
+    const Spec &spec_;
+};
+
+// Options shared by several commands: one name per meaning.
+extern const Option kOptLock;      // --lock NAME (repeatable)
+extern const Option kOptWait;      // -w, --wait SECONDS (alias --timeout), needs --lock
+extern const Option kOptVerbose;   // -v, --verbose: a message for a negative answer
+extern const Option kOptFollow;    // --follow-symlinks
+extern const Option kOptTimeLimit; // -t, --time-limit SECONDS: for commands that run a program
+
+// Prints "vexocore: MESSAGE" to stderr.
+void message(std::string_view text);
+
+// Prints the library's failure for path: "vexocore: PATH: WHAT: REASON
+// (ERR_NAME)", REASON from the errno the error state kept (left out when it
+// has none), and returns status.
+int report_failure(std::string_view path, std::string_view what, int status = kExitFailed);
+
+// The table, sorted by name (for the completion and the man-page check).
+std::vector<const Spec *> all_commands();
+const Spec *find_command(std::string_view name);
+
+// Writes a command's --help to stdout; returns 0, or its failure status when
+// stdout cannot be written.
+int print_command_help(const Spec &spec);
+
+// "vexocore --complete CWORD WORD..." (see complete.cpp).
+int complete(int argc, char **argv);
+
+// The program's entry: dispatches argv to its command.
+int dispatch(int argc, char **argv);
 
 } // namespace vexocli

@@ -1,0 +1,38 @@
+// The library's process-wide mutable state, each item with its one home.
+// Nothing here is guarded: a program that calls the library from several
+// threads serialises the calls of each family itself.  After fork the child
+// has a copy of each item as the parent left it, with the consequences below.
+//
+// file/file_lock.cpp: rgslckList, the lock table (each row's stream, count
+//   and flock operation).
+//   Child: the streams are copies whose descriptors share the parent's open
+//   file descriptions, so the child seems to hold the parent's locks, and a
+//   VLIBCFileUnlock in the child (LOCK_UN) gives them up for the parent too.
+//   A child calls VLIBCFileCloseLock first (or VLIBCFileResetLock for the
+//   rows it keeps): they close without unlocking, leaving the parent's locks.
+//   Threads: no.
+// file/file_lock_check_dir.cpp: g_checked, what the last complete check of
+//   the lock directory found (identity and times).
+//   Child: still right, since it describes the directory, not the process.
+//   Threads: no.
+// file/file_tmp_name.cpp: g_counter, the temporary-name counter.
+//   Child: the same counter, but names carry the pid, so they stay unique.
+//   Threads: no (two threads may be given the same name).
+// unicode/unicode_utf8str_upper.cpp: g_upper_cache, upper-case mappings
+//   below U+0800 for one locale.
+//   Child: still right.  Threads: no.
+// unicode/unicode_get_locale.cpp: iGotSysLocale and g_szSysLocale, the
+//   system locale name.  unicode/unicode_open_collator.cpp:
+//   pucollSysCollator, the collator opened for it.
+//   Child: a usable copy of the collator (the parent's is not shared).
+//   Threads: no.
+// conf/conf_support_raid.cpp, conf/conf_support_raid_group.cpp,
+//   conf/conf_is_duoport.cpp, conf/conf_support_uart2.cpp: one cache each
+//   of the model's capability answer (a CachedAnswer).
+//   Child: still right, the defaults file does not change while the system
+//   runs.  Threads: no.
+// error/error_log_set.cpp: the error state (vexoerrno, the file and line of
+//   the last error, volerr, gDiskErr, gRaidErr; errNum is fixed).
+//   Child: starts with the parent's last error.  Threads: the state is one
+//   for the process, not one per thread: a thread may see another's error.
+#pragma once

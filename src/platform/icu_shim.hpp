@@ -1,0 +1,40 @@
+// What the library takes from the appliance's ICU build beyond ICU's
+// public interface: its converters of the appliance's code pages
+// ("vexo_win_*", "vexo_mac_*") and its Punycode routines.  Here each name
+// resolves to a converter of this host's ICU, or to a table generated from
+// Perl Encode at build time (cnv/), and the Punycode routines are an RFC
+// 3492 coder of our own with ICU's interface and status values.
+#pragma once
+
+#include <unicode/ucnv.h>
+#include <unicode/utypes.h>
+
+namespace vlibc::platform {
+
+// Opens the converter that the appliance knows as name; names that do not
+// begin with "vexo_" are ICU's own.  Null with *status set when it cannot
+// be opened.
+UConverter *icu_open_converter(const char *name, UErrorCode *status);
+
+// The directory of the generated converter files: $VEXOCORE_CNV_DIR when
+// set and the process is not set-user-ID or set-group-ID (for the build
+// tree and tests), else the directory they are installed in.
+const char *icu_converter_dir();
+
+// RFC 3492 Punycode, as ICU's u_strToPunycode and u_strFromPunycode: src of
+// srcLength units (-1: up to its NUL), dest of destCapacity units; the
+// result length is returned even when it does not fit.  Case flags are not
+// supported (the library never passes them).  Status values:
+// U_ILLEGAL_ARGUMENT_ERROR (null src, srcLength < -1, negative capacity,
+// null dest with a capacity), U_INVALID_CHAR_FOUND (an unpaired surrogate
+// to encode, a character outside the Punycode alphabet to decode),
+// U_ILLEGAL_CHAR_FOUND (a Punycode string cut short or out of range),
+// U_INDEX_OUTOFBOUNDS_ERROR (a source too long to encode),
+// U_MEMORY_ALLOCATION_ERROR, and u_terminateUChars' U_BUFFER_OVERFLOW_ERROR
+// and U_STRING_NOT_TERMINATED_WARNING.
+int32_t icu_str_to_punycode(const UChar *src, int32_t srcLength, UChar *dest, int32_t destCapacity,
+                            UErrorCode *status);
+int32_t icu_str_from_punycode(const UChar *src, int32_t srcLength, UChar *dest,
+                              int32_t destCapacity, UErrorCode *status);
+
+} // namespace vlibc::platform

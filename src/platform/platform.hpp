@@ -1,0 +1,22 @@
+// The library's only calls that are particular to the Linux kernel, behind
+// small functions: everything else in src/ is plain POSIX and C++.
+#pragma once
+
+namespace vlibc::platform {
+
+// Opens path (flags as for open(2), O_DIRECTORY or O_NOFOLLOW for instance)
+// as a handle that only names the file, for fstat and the *at calls: it
+// needs search right on the path, not read right on the file.  Returns the
+// descriptor, or -1 with errno set.
+int open_path_handle(const char *path, int flags);
+
+// Called once for each entry of a directory listing with its name and its
+// d_type (DT_UNKNOWN where the file system does not say).
+using DirVisitor = void (*)(void *ctx, const char *name, unsigned char type);
+
+// Lists the directory open on dirfd from its current position to its end,
+// in as few system calls as the kernel allows.  Returns 0, or -1 with errno
+// set when it cannot be read (then some entries may have been visited).
+int list_dir(int dirfd, DirVisitor visit, void *ctx);
+
+} // namespace vlibc::platform

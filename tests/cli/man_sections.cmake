@@ -1,0 +1,20 @@
+# cmake -DTOOL=vexocore -DPAGE=vexocore.1 -P man_sections.cmake
+#
+# Every command of the tool's command table has its own section (".Ss NAME")
+# in the manual page.
+execute_process(COMMAND ${TOOL} --commands OUTPUT_VARIABLE names RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR names STREQUAL "")
+  message(FATAL_ERROR "${TOOL} --commands failed")
+endif()
+file(STRINGS ${PAGE} sections REGEX "^\\.Ss ")
+string(REGEX MATCHALL "[^\n]+" names "${names}")
+set(missing)
+foreach(name IN LISTS names)
+  list(FIND sections ".Ss ${name}" at)
+  if(at LESS 0)
+    list(APPEND missing "${name}")
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "commands without a section in ${PAGE}: ${missing}")
+endif()

@@ -1,0 +1,624 @@
+// Code-page conversion: the destination rule, the converter cache, the
+// language table, UTF-16 with a byte-order mark, and every code page
+// against an oracle (glibc's iconv, Python's codecs, Perl Encode).
+#include <vexocore/error.h>
+#include <vexocore/unicode.h>
+
+#include "support/fault.hpp"
+#include "support/test_support.hpp"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iconv.h>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <syslog.h>
+#include <unicode/ucnv.h>
+#include <vector>
+
+namespace {
+
+using vexotest::capture_fd;
+
+std::string syslog_of(const std::function<void()> &fn) {
+    openlog("codepage_test", LOG_PERROR, LOG_USER);
+    std::string out = capture_fd(2, fn);
+    closelog();
+    return out;
+}
+
+// The whole result of a conversion, measured first and then made in a
+// buffer of exactly the size it needs; "<error 0xCODE>" on failure.
+std::string convert(int (*fn)(int, const char *, char *, int), int cp, const std::string &s) {
+    int n = fn(cp, s.c_str(), nullptr, 0);
+    if (n < 0) {
+        char e[32];
+        std::snprintf(e, sizeof e, "<error 0x%04X>", static_cast<unsigned>(VLIBCErrGet()));
+        return e;
+    }
+    std::string out(static_cast<size_t>(n) + 1, '\x7f');
+    EXPECT_EQ(fn(cp, s.c_str(), out.data(), n + 1), n);
+    EXPECT_EQ(out[static_cast<size_t>(n)], '\0');
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+std::string to_utf8(int cp, const std::string &s) {
+    return convert(VLIBCUnicodeStrCPToUTF8, cp, s);
+}
+std::string from_utf8(int cp, const std::string &s) {
+    return convert(VLIBCUnicodeStrUTF8ToCP, cp, s);
+}
+
+std::string utf8_of(UChar32 cp) {
+    char buf[8];
+    int32_t i = 0;
+    U8_APPEND_UNSAFE(buf, i, cp);
+    return std::string(buf, static_cast<size_t>(i));
+}
+
+std::string bytes_of_hex(const std::string &hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// "00E9 0301" as UTF-8.
+std::string utf8_of_hex_points(const std::string &points) {
+    std::istringstream in(points);
+    std::string out, cp;
+    while (in >> cp)
+        out += utf8_of(static_cast<UChar32>(std::stoul(cp, nullptr, 16)));
+    return out;
+}
+
+// ---- Destination rule ----------------------------------------------------
+
+TEST(CodepageConvert, DestinationRule) {
+    const struct {
+        const char *name;
+        int (*fn)(int, const char *, char *, int);
+        int cp;
+        const char *source;
+        const char *result;
+    } cases[] = {
+        {"identity", VLIBCUnicodeStrCPToUTF8, 0, "abc", "abc"},
+        {"identity back", VLIBCUnicodeStrUTF8ToCP, 0, "abc", "abc"},
+        {"cp1252 e-acute", VLIBCUnicodeStrCPToUTF8, 15, "\xE9", "\xC3\xA9"},
+        {"back to cp1252", VLIBCUnicodeStrUTF8ToCP, 15, "\xC3\xA9", "\xE9"},
+        {"empty", VLIBCUnicodeStrCPToUTF8, 15, "", ""},
+        {"to Shift-JIS", VLIBCUnicodeStrUTF8ToCP, 9, "\xE6\x97\xA5", "\x93\xFA"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int len = static_cast<int>(std::strlen(c.result));
+        VLIBCErrSet(0x4242 << 8);
+        EXPECT_EQ(c.fn(c.cp, c.source, nullptr, 0), len) << "size 0 only measures";
+        char buf[16];
+        std::memset(buf, 'x', sizeof buf);
+        EXPECT_EQ(c.fn(c.cp, c.source, buf, len + 1), len);
+        EXPECT_STREQ(buf, c.result);
+        if (len > 0) {
+            std::memset(buf, 'x', sizeof buf);
+            EXPECT_EQ(c.fn(c.cp, c.source, buf, len), len) << "too small: the full length";
+            EXPECT_EQ(buf[0], '\0');
+            EXPECT_EQ(buf[1], 'x') << "nothing of the result is written";
+        }
+        EXPECT_EQ(VLIBCErrGet(), 0x4242 << 8) << "success leaves the error state";
+    }
+}
+
+TEST(CodepageConvert, ArgumentErrors) {
+    char buf[8];
+    const struct {
+        int cp;
+        const char *source;
+        char *destination;
+        int size;
+    } cases[] = {
+        {15, nullptr, buf, 8}, {15, "a", buf, -1}, {15, "a", nullptr, 8},
+        {36, "a", buf, 8},     {-1, "a", buf, 8},  {0, nullptr, nullptr, 0},
+    };
+    for (auto fn : {VLIBCUnicodeStrCPToUTF8, VLIBCUnicodeStrUTF8ToCP}) {
+        for (const auto &c : cases) {
+            VLIBCErrSet(0);
+            EXPECT_EQ(fn(c.cp, c.source, c.destination, c.size), -1) << c.cp << " " << c.size;
+            EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+        }
+    }
+    VLIBCErrSet(0);
+    EXPECT_EQ(VLIBCUnicodeStrCPToUTF8(36, "a", buf, 8), -1);
+    EXPECT_STREQ(VLIBCErrorGetFile(), "unicode_open_convertor");
+    EXPECT_EQ(VLIBCUnicodeStrUTF8ToCP(15, nullptr, buf, 8), -1);
+    EXPECT_STREQ(VLIBCErrorGetFile(), "unicode_str_utf8to_cp");
+}
+
+TEST(CodepageConvert, TextThatIcuRefusesIsUnknownError) {
+    for (const char *bad : {"\xC3", "\xED\xA0\x80", "\xC0\xAF", "a\xFF"}) {
+        VLIBCErrSet(0);
+        EXPECT_EQ(VLIBCUnicodeStrUTF8ToCP(15, bad, nullptr, 0), -1);
+        EXPECT_EQ(VLIBCErrGet(), ERR_UNKNOWN);
+        EXPECT_STREQ(VLIBCErrorGetFile(), "unicode_str_utf8to_cp");
+    }
+    // A character the code page lacks is no error: it becomes the
+    // substitution character.
+    EXPECT_EQ(from_utf8(15, "a\xE6\x97\xA5"), "a\x1A");
+    EXPECT_EQ(from_utf8(26, "a\xE2\x82\xAC"), "a?");
+}
+
+TEST(CodepageConvert, FailedWorkBufferIsOutOfMemory) {
+    // Long enough that no work buffer is on the stack.
+    const std::string text(4000, '\xE9');
+    ASSERT_NE(VLIBCUnicodeIOpenConvertor(15), nullptr) << "opened before allocations fail";
+    for (int nth = 1; nth <= 2; ++nth) {
+        for (auto fn : {VLIBCUnicodeStrCPToUTF8, VLIBCUnicodeStrUTF8ToCP}) {
+            const std::string source = fn == VLIBCUnicodeStrCPToUTF8 ? text : to_utf8(15, text);
+            VLIBCErrSet(0);
+            int r;
+            {
+                vexotest::FailAlloc fail(nth);
+                r = fn(15, source.c_str(), nullptr, 0);
+                if (!fail.fired())
+                    continue;
+            }
+            EXPECT_EQ(r, -1) << nth;
+            EXPECT_EQ(VLIBCErrGet(), ERR_OUT_OF_MEMORY) << nth;
+        }
+    }
+}
+
+// Names are short: converting them takes no heap memory at all.
+TEST(CodepageConvert, ShortStringsNeedNoHeap) {
+    const std::string name = "R\xE9sum\xE9 de Fran\xE7oise (copie 2) \x80.txt";
+    const std::string utf8 = to_utf8(15, name);
+    char out[256];
+    vexotest::FailAlloc fail(1);
+    EXPECT_EQ(VLIBCUnicodeStrCPToUTF8(15, name.c_str(), out, sizeof out),
+              static_cast<int>(utf8.size()));
+    EXPECT_EQ(VLIBCUnicodeStrUTF8ToCP(15, utf8.c_str(), out, sizeof out),
+              static_cast<int>(name.size()));
+    EXPECT_EQ(VLIBCUnicodeStrUTF8ToCP(15, utf8.c_str(), out, 8), static_cast<int>(name.size()));
+    EXPECT_FALSE(fail.fired());
+}
+
+// ---- Converter cache -----------------------------------------------------
+
+TEST(CodepageConvertor, OpenedOnceAndKept) {
+    UConverter *first = VLIBCUnicodeIOpenConvertor(15);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(VLIBCUnicodeIOpenConvertor(15), first);
+    EXPECT_EQ(VLIBCUnicodeOpenConvertor(), 1);
+    EXPECT_EQ(VLIBCUnicodeCloseConvertor(), 1);
+    EXPECT_EQ(VLIBCUnicodeIOpenConvertor(15), first);
+    // Numbers that share a converter name still have slots of their own.
+    UConverter *mac19 = VLIBCUnicodeIOpenConvertor(19);
+    UConverter *mac21 = VLIBCUnicodeIOpenConvertor(21);
+    ASSERT_NE(mac19, nullptr);
+    ASSERT_NE(mac21, nullptr);
+    UErrorCode st = U_ZERO_ERROR;
+    EXPECT_STREQ(ucnv_getName(mac19, &st), ucnv_getName(mac21, &st));
+}
+
+TEST(CodepageConvertor, NumbersOutsideTheTable) {
+    for (int n : {36, -1, 1000, INT32_MIN}) {
+        VLIBCErrSet(0);
+        EXPECT_EQ(VLIBCUnicodeIOpenConvertor(n), nullptr) << n;
+        EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+        EXPECT_STREQ(VLIBCErrorGetFile(), "unicode_open_convertor");
+    }
+}
+
+// Every code page opens, and the ASCII-based ones keep ASCII names as they
+// are both ways (Mac Arabic included: its ASCII punctuation is ASCII).
+TEST(CodepageConvertor, EveryCodePageOpensAndKeepsAscii) {
+    const std::string ascii = "Report_2024-Q3 (final).txt ~a+b=c";
+    for (int n = 0; n < 36; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_NE(VLIBCUnicodeIOpenConvertor(n), nullptr) << std::hex << VLIBCErrGet();
+        if (n == 1)
+            continue;
+        EXPECT_EQ(to_utf8(n, ascii), ascii);
+        EXPECT_EQ(from_utf8(n, ascii), ascii);
+    }
+}
+
+// Which table each number converts, by a character that tells them apart.
+TEST(CodepageConvertor, EachNumberConvertsItsCodePage) {
+    const struct {
+        int cp;
+        const char *bytes;
+        const char *utf8;
+    } cases[] = {
+        {2, "\x82", "é"},       {3, "\x80", "Α"},       {4, "\xD5", "ı"},
+        {5, "\xA5", "ą"},       {6, "\x98", "İ"},       {7, "\x8C", "ð"},
+        {8, "\x80", "А"},       {9, "\x93\xFA", "日"},  {10, "\xC8\xD5", "日"},
+        {11, "\xC0\xCF", "일"}, {12, "\xA4\xE9", "日"}, {13, "\xB9", "ą"},
+        {14, "\xC0", "А"},      {15, "\x80", "€"},      {16, "\xC1", "Α"},
+        {17, "\xFD", "ı"},      {18, "\xC7", "ا"},      {19, "\xDB", "€"},
+        {20, "\xA1", "Γ"},      {23, "\xDD", "ı"},      {25, "\x80", "А"},
+        {26, "\x93\xFA", "日"}, {27, "\xC8\xD5", "日"}, {28, "\xC0\xCF", "일"},
+        {29, "\xA4\xE9", "日"}, {35, "\xC7", "ا"},      {30, "\x8E", "é"},
+        {31, "\xFF", "€"},      {33, "\xC1", "Ν"},      {34, "\xDD", "ı"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cp);
+        EXPECT_EQ(to_utf8(c.cp, c.bytes), c.utf8);
+        EXPECT_EQ(from_utf8(c.cp, c.utf8), c.bytes);
+    }
+}
+
+// ---- Language table ------------------------------------------------------
+
+TEST(CodepageValueParse, KindsOfEveryLanguage) {
+    const struct {
+        const char *name;
+        int first, second;
+    } rows[] = {
+        {"utf8", 0, 0}, {"enu", 15, 2},  {"fre", 15, 4},  {"ger", 15, 4}, {"ita", 15, 4},
+        {"spn", 15, 4}, {"cht", 12, 12}, {"chs", 10, 10}, {"jpn", 9, 9},  {"krn", 11, 11},
+        {"ptb", 15, 4}, {"rus", 14, 8},  {"dan", 15, 4},  {"nor", 15, 4}, {"sve", 15, 4},
+        {"nld", 15, 4}, {"plk", 13, 5},  {"ptg", 15, 4},  {"hun", 13, 5}, {"trk", 17, 6},
+        {"csy", 13, 5}, {"ara", 18, 18},
+    };
+    VLIBCErrSet(0);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(VLIBCCodepageValueParse(1, r.name), r.first);
+        EXPECT_EQ(VLIBCCodepageValueParse(2, r.name), r.second);
+        EXPECT_EQ(VLIBCCodepageValueParse(3, r.name), r.first + 17);
+        EXPECT_EQ(VLIBCCodepageValueParse(4, r.name), r.first);
+    }
+    EXPECT_EQ(VLIBCCodepageValueParse(1, "ENU"), 15);
+    EXPECT_EQ(VLIBCCodepageValueParse(2, "EnU"), 2);
+    EXPECT_EQ(VLIBCCodepageValueParse(3, "ENU"), 32);
+    EXPECT_EQ(VLIBCErrGet(), 0);
+}
+
+TEST(CodepageValueParse, UnknownLanguageAndBadKind) {
+    for (const char *name : {"xyz", "", "en", "enu ", "utf-8"}) {
+        VLIBCErrSet(0x4242 << 8);
+        std::string log = syslog_of([&] { EXPECT_EQ(VLIBCCodepageValueParse(1, name), -1); });
+        EXPECT_EQ(log, "") << name;
+        EXPECT_EQ(VLIBCErrGet(), 0x4242 << 8) << "unknown language: no error code";
+    }
+    // The kind is checked only once the language is found.
+    VLIBCErrSet(0);
+    EXPECT_EQ(VLIBCCodepageValueParse(5, "xyz"), -1);
+    EXPECT_EQ(VLIBCErrGet(), 0);
+    for (int kind : {0, 5, -1}) {
+        VLIBCErrSet(0);
+        std::string log = syslog_of([&] { EXPECT_EQ(VLIBCCodepageValueParse(kind, "enu"), -1); });
+        EXPECT_THAT(log,
+                    ::testing::MatchesRegex("codepage_test: unicode_codepage_value_parse:[0-9]+ "
+                                            "Bad parameter \\(" +
+                                            std::to_string(kind) + "\\).\n"));
+        EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+        EXPECT_STREQ(VLIBCErrorGetFile(), "unicode_codepage_value_parse");
+    }
+    VLIBCErrSet(0);
+    std::string log = syslog_of([] { EXPECT_EQ(VLIBCCodepageValueParse(3, nullptr), -1); });
+    EXPECT_THAT(log, ::testing::HasSubstr("Bad parameter (3)."));
+    EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+}
+
+// ---- UTF-16 with a byte-order mark ---------------------------------------
+
+// Converts bytes (the terminating zero unit included by the caller) from a
+// block of exactly their size, so that ASan sees a read past the zero unit.
+std::string utf16(const std::string &bytes, int *result = nullptr) {
+    auto *p = static_cast<unsigned char *>(std::malloc(bytes.size()));
+    std::memcpy(p, bytes.data(), bytes.size());
+    const int n = VLIBCUnicodeStrUTF16ToUTF8(p, nullptr, 0);
+    std::string out = "<error>";
+    if (n >= 0) {
+        out.assign(static_cast<size_t>(n) + 1, 'x');
+        EXPECT_EQ(VLIBCUnicodeStrUTF16ToUTF8(p, out.data(), n + 1), n);
+        out.resize(static_cast<size_t>(n));
+    }
+    std::free(p);
+    if (result)
+        *result = n;
+    return out;
+}
+
+TEST(CodepageUTF16, ByteOrderFromTheMark) {
+    using namespace std::string_literals;
+    const struct {
+        const char *name;
+        std::string bytes, utf8;
+    } cases[] = {
+        {"little-endian A", "\xFF\xFE\x41\x00\x00\x00"s, "A"},
+        {"big-endian A", "\xFE\xFF\x00\x41\x00\x00"s, "A"},
+        {"mark only", "\xFF\xFE\x00\x00"s, ""},
+        {"e-acute and CJK, LE", "\xFF\xFE\xE9\x00\xE5\x65\x00\x00"s, "é日"},
+        {"surrogate pair, BE", "\xFE\xFF\xD8\x3D\xDE\x00\x00\x00"s, "\xF0\x9F\x98\x80"},
+        {"a zero byte inside a unit", "\xFF\xFE\x00\x01\x41\x00\x00\x00"s,
+         "\xC4\x80"
+         "A"},
+        {"unpaired surrogate", "\xFF\xFE\x00\xD8\x41\x00\x00\x00"s,
+         "\xEF\xBF\xBD"
+         "A"},
+        {"second mark is a character", "\xFF\xFE\xFF\xFE\x41\x00\x00\x00"s,
+         "\xEF\xBB\xBF"
+         "A"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf16(c.bytes), c.utf8);
+    }
+    // The destination rule.
+    const unsigned char src[] = {0xFF, 0xFE, 'a', 0, 'b', 0, 0, 0};
+    char buf[4] = "xxx";
+    EXPECT_EQ(VLIBCUnicodeStrUTF16ToUTF8(src, buf, 2), 2);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(VLIBCUnicodeStrUTF16ToUTF8(src, buf, 3), 2);
+    EXPECT_STREQ(buf, "ab");
+}
+
+// Code page 1 written from UTF-8 carries its mark, which the reader takes.
+TEST(CodepageUTF16, WrittenWithItsMarkAndReadBack) {
+    EXPECT_EQ(from_utf8(1, ""), "") << "nothing to mark";
+    for (const std::string text : {"h\xC3\xA9llo", "\xF0\x9F\x98\x80\xE6\x97\xA5"}) {
+        const std::string bytes = from_utf8(1, text);
+        ASSERT_GE(bytes.size(), 2u) << text;
+        EXPECT_TRUE(bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0);
+        EXPECT_EQ(utf16(bytes + std::string(2, '\0')), text);
+    }
+}
+
+TEST(CodepageUTF16, RefusedSources) {
+    using namespace std::string_literals;
+    for (const std::string &bytes : {"\x41\x00\x00\x00"s, "\x00\x00"s, "\xFF\x00\x00\x00"s}) {
+        VLIBCErrSet(0);
+        int r = 0;
+        utf16(bytes, &r);
+        EXPECT_EQ(r, -1);
+        // Without a mark the source has no length, and no buffer is sized.
+        EXPECT_EQ(VLIBCErrGet(), ERR_OUT_OF_MEMORY);
+        EXPECT_STREQ(VLIBCErrorGetFile(), "unicode_str_utf16to_utf8");
+    }
+    char buf[4];
+    const unsigned char src[] = {0xFF, 0xFE, 0, 0};
+    for (auto [s, d, n] : {std::tuple<const unsigned char *, char *, int>{nullptr, buf, 4},
+                           {src, buf, -1},
+                           {src, nullptr, 4}}) {
+        VLIBCErrSet(0);
+        EXPECT_EQ(VLIBCUnicodeStrUTF16ToUTF8(s, d, n), -1);
+        EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+    }
+}
+
+// ---- Single-byte code pages against glibc and Python ---------------------
+
+struct Page {
+    const char *name; // Python's codec
+    int cp;
+    const char *glibc; // null: glibc has no such table
+};
+constexpr Page kPages[] = {
+    {"cp437", 2, "CP437"},
+    {"cp737", 3, "CP737"},
+    {"cp850", 4, "CP850"},
+    {"cp852", 5, "CP852"},
+    {"cp857", 6, "CP857"},
+    {"cp861", 7, "CP861"},
+    {"cp866", 8, "CP866"},
+    {"cp1250", 13, "CP1250"},
+    {"cp1251", 14, "CP1251"},
+    {"cp1252", 15, "CP1252"},
+    {"cp1253", 16, "CP1253"},
+    {"cp1254", 17, "CP1254"},
+    {"cp1256", 18, "CP1256"},
+    {"mac_roman", 19, "MACINTOSH"},
+    {"mac_greek", 20, nullptr},
+    {"mac_turkish", 23, nullptr},
+    {"mac_cyrillic", 25, "MAC-CYRILLIC"},
+};
+
+// Bytes where the converters differ from the oracles, as "page byte ours
+// theirs" ("-": undefined).  The same list is in the README.
+// IBM's tables of the OEM code pages exchange 0x1A, 0x1C and 0x7F.
+#define VEXO_IBM_CONTROLS(page) page " 1A 001C 001A", page " 1C 007F 001C", page " 7F 001A 007F"
+const std::vector<std::string> kDifferBoth = {
+    VEXO_IBM_CONTROLS("cp437"), "cp437 E6 03BC 00B5", VEXO_IBM_CONTROLS("cp737"),
+    VEXO_IBM_CONTROLS("cp850"), VEXO_IBM_CONTROLS("cp852"), "cp852 AA - 00AC",
+    VEXO_IBM_CONTROLS("cp857"), VEXO_IBM_CONTROLS("cp861"), "cp861 E6 03BC 00B5",
+    VEXO_IBM_CONTROLS("cp866"),
+    // The Windows tables map the bytes that the code pages leave undefined.
+    "cp1250 81 0081 -", "cp1250 83 0083 -", "cp1250 88 0088 -", "cp1250 90 0090 -",
+    "cp1250 98 0098 -", "cp1251 98 0098 -", "cp1252 81 0081 -", "cp1252 8D 008D -",
+    "cp1252 8F 008F -", "cp1252 90 0090 -", "cp1252 9D 009D -", "cp1253 81 0081 -",
+    "cp1253 88 0088 -", "cp1253 8A 008A -", "cp1253 8C 008C -", "cp1253 8D 008D -",
+    "cp1253 8E 008E -", "cp1253 8F 008F -", "cp1253 90 0090 -", "cp1253 98 0098 -",
+    "cp1253 9A 009A -", "cp1253 9C 009C -", "cp1253 9D 009D -", "cp1253 9E 009E -",
+    "cp1253 9F 009F -", "cp1253 AA 00AA -", "cp1254 81 0081 -", "cp1254 8D 008D -",
+    "cp1254 8E 008E -", "cp1254 8F 008F -", "cp1254 90 0090 -", "cp1254 9D 009D -",
+    "cp1254 9E 009E -"};
+#undef VEXO_IBM_CONTROLS
+// glibc's Mac tables are older than Apple's (and Python's) current ones.
+const std::vector<std::string> kDifferGlibcOnly = {
+    "mac_roman C6 2206 0394", "mac_roman F0 F8FF E01E", "mac_cyrillic FF 20AC 00A4"};
+
+// The code point of byte b in the converter of code page cp, "-" when it
+// has none.  A clone with the stop callback tells unmapped bytes from
+// substituted ones without touching the library's converter.
+std::string ours(int cp, int b) {
+    UErrorCode st = U_ZERO_ERROR;
+    UConverter *cnv = ucnv_clone(VLIBCUnicodeIOpenConvertor(cp), &st);
+    ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &st);
+    const char in = static_cast<char>(b);
+    UChar out[4];
+    const int n = ucnv_toUChars(cnv, out, 4, &in, 1, &st);
+    ucnv_close(cnv);
+    if (U_FAILURE(st) || n != 1)
+        return "-";
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", out[0]);
+    return hex;
+}
+
+std::string glibc_decode(const char *table, int b) {
+    iconv_t cd = iconv_open("UTF-16LE", table);
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << table;
+    char in = static_cast<char>(b), out[8];
+    char *ip = &in, *op = out;
+    size_t il = 1, ol = sizeof out;
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1) || op - out != 2)
+        return "-";
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X%02X", static_cast<unsigned char>(out[1]),
+                  static_cast<unsigned char>(out[0]));
+    return hex;
+}
+
+std::map<std::string, std::string> python_oracle() {
+    std::ifstream in(VEXO_SOURCE_DIR "/tests/unicode/codepage_python.tsv");
+    EXPECT_TRUE(in) << "codepage_python.tsv";
+    std::map<std::string, std::string> table; // "page byte" -> code point
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string page, byte, text;
+        fields >> page >> byte >> text;
+        table[page + " " + byte] = text;
+    }
+    return table;
+}
+
+TEST(CodepageOracle, SingleBytePagesAgreeWithGlibcAndPython) {
+    const auto python = python_oracle();
+    std::vector<std::string> vs_python, vs_glibc;
+    for (const Page &page : kPages) {
+        for (int b = 0; b < 256; ++b) {
+            char key[32];
+            std::snprintf(key, sizeof key, "%s %02X", page.name, b);
+            const std::string mine = ours(page.cp, b);
+            const auto it = python.find(key);
+            ASSERT_NE(it, python.end()) << key;
+            if (mine != it->second)
+                vs_python.push_back(std::string(key) + " " + mine + " " + it->second);
+            if (page.glibc) {
+                const std::string theirs = glibc_decode(page.glibc, b);
+                if (mine != theirs)
+                    vs_glibc.push_back(std::string(key) + " " + mine + " " + theirs);
+            }
+        }
+    }
+    EXPECT_EQ(vs_python, kDifferBoth);
+    std::vector<std::string> glibc_expected = kDifferBoth;
+    glibc_expected.insert(glibc_expected.end(), kDifferGlibcOnly.begin(), kDifferGlibcOnly.end());
+    std::sort(glibc_expected.begin(), glibc_expected.end());
+    std::sort(vs_glibc.begin(), vs_glibc.end());
+    EXPECT_EQ(vs_glibc, glibc_expected);
+}
+
+// Through the library both ways: every byte but NUL (the terminator) that
+// the table maps comes back from its UTF-8.
+TEST(CodepageOracle, SingleBytePagesRoundTrip) {
+    for (const Page &page : kPages) {
+        for (int b = 1; b < 256; ++b) {
+            const std::string mine = ours(page.cp, b);
+            if (mine == "-")
+                continue;
+            const std::string byte(1, static_cast<char>(b));
+            const std::string utf8 = to_utf8(page.cp, byte);
+            EXPECT_EQ(utf8, utf8_of(static_cast<UChar32>(std::stoul(mine, nullptr, 16))))
+                << page.name << " " << b;
+            EXPECT_EQ(from_utf8(page.cp, utf8), byte) << page.name << " " << b;
+        }
+    }
+}
+
+// ---- Generated Mac tables against Perl Encode ----------------------------
+
+struct MacTable {
+    const char *perl;
+    int cp;
+    int step; // every step-th pair of bytes is compared
+};
+constexpr MacTable kMacTables[] = {
+    {"MacJapanese", 26, 3},    {"MacChineseSimp", 27, 3}, {"MacKorean", 28, 3},
+    {"MacChineseTrad", 29, 5}, {"MacArabic", 35, 1},
+};
+
+TEST(CodepageOracle, GeneratedMacTablesAgreeWithPerlEncode) {
+    for (const MacTable &t : kMacTables) {
+        SCOPED_TRACE(t.perl);
+        std::string listing;
+        ASSERT_EQ(vexotest::run_shell("perl " VEXO_SOURCE_DIR "/tests/unicode/perl_decode.pl " +
+                                          std::string(t.perl) + " " + std::to_string(t.step),
+                                      &listing),
+                  0);
+        std::istringstream lines(listing);
+        std::string line;
+        int compared = 0, round_trips = 0, differ = 0;
+        std::set<int> perl_single;
+        while (std::getline(lines, line)) {
+            const size_t tab = line.find('\t');
+            const std::string bytes = bytes_of_hex(line.substr(0, tab));
+            if (bytes.size() == 1)
+                perl_single.insert(static_cast<unsigned char>(bytes[0]));
+            const std::string text = utf8_of_hex_points(line.substr(tab + 1));
+            if (bytes[0] == '\0')
+                continue;
+            ++compared;
+            if (to_utf8(t.cp, bytes) != text && differ++ < 10)
+                ADD_FAILURE() << line.substr(0, tab) << ": ours " << to_utf8(t.cp, bytes)
+                              << ", Perl " << text;
+            // One-way mappings to several code points (Apple's hints) do
+            // not come back; everything else does.
+            if (line.find(' ', tab) == std::string::npos && from_utf8(t.cp, text) == bytes)
+                ++round_trips;
+        }
+        EXPECT_GT(compared, t.cp == 35 ? 200 : 2000);
+        if (t.cp == 35) {
+            // The ASCII bytes that Perl leaves unmapped (ours maps them to
+            // ASCII, as the README says); Perl maps every other byte.
+            std::vector<int> unmapped;
+            for (int b = 0; b < 256; ++b)
+                if (!perl_single.count(b))
+                    unmapped.push_back(b);
+            EXPECT_EQ(unmapped,
+                      (std::vector<int>{0x20, 0x21, 0x22, 0x23, 0x24, 0x26, 0x27, 0x28, 0x29,
+                                        0x2A, 0x2B, 0x2D, 0x2E, 0x2F, 0x3A, 0x3C, 0x3D, 0x3E,
+                                        0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x7B, 0x7C, 0x7D, 0x7F}));
+        }
+        EXPECT_GT(round_trips, compared * 3 / 4);
+    }
+}
+
+TEST(CodepageOracle, MacArabicAsciiIsAscii) {
+    // Perl leaves these ASCII bytes unmapped and maps only their
+    // right-to-left copies in the upper half; ours keeps both, and ASCII
+    // encodes to ASCII.
+    for (int b = 0x20; b < 0x80; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        EXPECT_EQ(to_utf8(35, byte), byte) << b;
+        EXPECT_EQ(from_utf8(35, byte), byte) << b;
+    }
+    EXPECT_EQ(to_utf8(35, "\xA0\xAD\xAE"), " -.");
+}
+
+// Up to five code units for two bytes: more than the usual 2 * length + 1.
+TEST(CodepageOracle, MappingsToSeveralCodePointsFit) {
+    std::string roman_xiii;
+    for (int i = 0; i < 40; ++i)
+        roman_xiii += "\x85\xAB";
+    std::string expected;
+    for (int i = 0; i < 40; ++i)
+        expected += "\xEF\xA1\xA2XIII";
+    EXPECT_EQ(to_utf8(26, roman_xiii), expected);
+    EXPECT_EQ(to_utf8(28, "\xAA\xF9\xAA\xF9"), "\xEF\xA1\xA2(21)\xEF\xA1\xA2(21)");
+}
+
+} // namespace

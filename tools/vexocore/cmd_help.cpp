@@ -1,0 +1,30 @@
+// vexocore help COMMAND: the help of a command.
+#include "command.hpp"
+
+#include <string>
+
+namespace {
+
+int run(vexocli::Call &call) {
+    std::string name = call.args[0];
+    for (std::size_t i = 1; i < call.args.size(); ++i)
+        name += std::string(" ") + call.args[i];
+    const vexocli::Spec *spec = vexocli::find_command(name);
+    if (!spec)
+        return call.error("help: unknown command '" + name + "' (see vexocore --help)");
+    return vexocli::print_command_help(*spec);
+}
+
+const vexocli::Command cmd({
+    .name = "help",
+    .usage = {"COMMAND [SUBCOMMAND]"},
+    .summary = "Print the help of a command",
+    .help = "exit status: 0 printed; 2 no such command, or standard output cannot be\n"
+            "written.\n",
+    .min_args = 1,
+    .max_args = 2,
+    .arg_complete = {vexocli::Complete::kCommand},
+    .run = run,
+});
+
+} // namespace
