@@ -35,4 +35,12 @@
 //   the last error, volerr, gDiskErr, gRaidErr; errNum is fixed).
 //   Child: starts with the parent's last error.  Threads: the state is one
 //   for the process, not one per thread: a thread may see another's error.
+// unicode/unicode_open_convertor.cpp: the converter cache, 36 slots of
+//   open ICU converters, one per code page.
+//   Child: its own copy of the slots and converter states, usable; opening a
+//   new converter takes an ICU lock that a child of a threaded parent may
+//   find held.  Threads: no.
+// proc/proc_connection_count_login.cpp: g_limit, the connection limit read
+//   once from the settings.
+//   Child: still right.  Threads: yes (atomic).
 #pragma once
