@@ -5,11 +5,13 @@
 // its own rewrite is done.  Run in the sandbox, as root (owners).
 #include <vexocore/conf.h>
 #include <vexocore/error.h>
+#include <vexocore/file.h>
 
 #include "conf/conf_support.hpp"
 #include "support/fault.hpp"
 #include "support/test_support.hpp"
 
+#include <ctime>
 #include <dirent.h>
 #include <map>
 #include <string>
@@ -99,6 +101,15 @@ class PhpConfReliability : public ::testing::Test {
     void SetUp() override {
         if (geteuid() != 0)
             GTEST_SKIP() << "needs root (owners)";
+        // The lock directory's check is remembered only once the directory
+        // has been still for 2 seconds; until then every lock checks it again.
+        // Let it settle first, so that each rewrite makes the same calls.
+        ASSERT_EQ(VLIBCILockCheckDir(), 0);
+        struct stat st;
+        ASSERT_EQ(stat("/tmp/lock", &st), 0);
+        while (time(nullptr) - st.st_ctim.tv_sec <= 2)
+            usleep(100000);
+        ASSERT_EQ(VLIBCILockCheckDir(), 0);
     }
 };
 
