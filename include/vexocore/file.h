@@ -327,6 +327,220 @@ VLIBC_API int VLIBCFileRemoveKey(const char *szFile, const char *szKey);
 VLIBC_API int VLIBCFileAppendKey(const char *szFile, const char *szKey, const char *szValue,
                                  const char *szFormat);
 
+/* ---- Bulk key-value operations ----------------------------------------- */
+
+/*
+ * Hashes (SzHash, <vexocore/hash.h>) are written in bucket order.  A line
+ * format is a printf format with two %s, key then value (null for
+ * "%s=%s\n").
+ */
+struct SzHash;
+struct SzList;
+
+/*
+ * Rewrites szFile once (safe replacement): each line whose key (the line
+ * trimmed and unquoted, then its first non-empty '='-piece trimmed and
+ * unquoted; a line then beginning with '#' or ';' is a comment) is in pRemove
+ * is dropped, else one whose key is in pSet is replaced by the format with
+ * that key and value; each such key leaves its hash at its first line, so a
+ * later line of it is kept.  The pairs left in pSet are appended in bucket
+ * order (after an LF when the last line lacks one) and stay in pSet.  A
+ * missing file is created with mode 0644, owned by the caller's real user and
+ * group.  Targets follow the rules of VLIBCFileSetKeyValue (links, FIFOs,
+ * world-writable directories).  Returns the number of lines replaced, dropped
+ * or appended, or -1 with ERR_BAD_PARAMETERS (null file or pSet),
+ * ERR_OPEN_FAILED (the file cannot be opened, is a directory or is refused),
+ * ERR_OUT_OF_MEMORY, ERR_WRITE_FAILED (a write, a read error, fsync, owner,
+ * mode or close), ERR_RENAME_FAILED; the file is then untouched and a
+ * temporary copy may be left after a failed close or rename.  ERR_WRITE_FAILED
+ * after the rename: the directory could not be synced.
+ */
+VLIBC_API int VLIBCFileSetKeys(const char *szFile, struct SzHash *pSet, struct SzHash *pRemove,
+                               const char *szFormat);
+
+/*
+ * Reads the pairs of szFile into *ppHash (which may move): lines whose first
+ * byte is '#' or ';' are skipped; the key is the first non-empty piece cut at
+ * any byte of szDelim, the value all of the line after the delimiter ending
+ * it, both trimmed and unquoted; a line without a delimiter after its key is
+ * skipped.  Without pWanted (or with an empty list) every pair is stored, the
+ * last line of a key winning; otherwise only the wanted keys, the first line
+ * of each winning, and reading stops once all were found.  Returns the
+ * hash's pair count, or -1 with ERR_BAD_PARAMETERS (null file, handle, hash
+ * or delimiters), ERR_OUT_OF_MEMORY, ERR_OPEN_FAILED, or the error of a
+ * failed store; pairs stored before stay in the hash.
+ */
+VLIBC_API int VLIBCFileGetKeys(const char *szFile, struct SzList *pWanted, struct SzHash **ppHash,
+                               const char *szDelim);
+
+/*
+ * Sets each pair of pHash in szFile with VLIBCFileSetKeyValue, in bucket
+ * order: one rewrite per key.  Returns 0, or -1 with ERR_BAD_PARAMETERS (null
+ * argument), ERR_NOT_ENOUGH_MEMORY (key list), ERR_OP_FAILURE (an empty
+ * hash: the file untouched), ERR_WRITE_FAILED (a key could not be written;
+ * the keys before it are).
+ */
+VLIBC_API int VLIBCFileMergePairs(const char *szFile, struct SzHash *pHash, const char *szFormat);
+
+/*
+ * Reads every 'key = value' line of szFile into *ppHash (which may move):
+ * lines whose first byte is '#' or ';' are skipped, lines that do not split
+ * at their first '=' into a non-empty key are skipped (ERR_BAD_PARAMETERS may
+ * then stay in the error state), keys and values are trimmed and unquoted,
+ * and a later line of a key wins.  Returns the hash's pair count, or -1 with
+ * ERR_BAD_PARAMETERS (null argument), ERR_OPEN_FAILED, or the error of a
+ * failed store.
+ */
+VLIBC_API int VLIBCFileGetPair(const char *szFile, struct SzHash **ppHash);
+
+/*
+ * Replaces the content of szFile with the pairs of pHash, one formatted line
+ * each, by safe replacement (the old content is not read); a missing file is
+ * created (mode 0666 less the umask).  The format is checked first.  Targets
+ * follow the rules of VLIBCFileSetKeyValue.  Returns 0, or -1 with
+ * ERR_BAD_PARAMETERS (null argument, or a format VLIBCIFileCheckFormat
+ * refuses), ERR_OPEN_FAILED, ERR_WRITE_FAILED, ERR_RENAME_FAILED; the file is
+ * then as it was (but for ERR_WRITE_FAILED after the rename: the directory
+ * could not be synced).
+ */
+VLIBC_API int VLIBCFileSetPair(const char *szFile, struct SzHash *pHash, const char *szFormat);
+
+/*
+ * Writes "[szSection]\n" (when szSection is not null) and then, when pHash is
+ * not null, one formatted line per pair to fp.  Returns 0, or -1 with
+ * ERR_BAD_PARAMETERS (a refused format: nothing written; a null stream) or
+ * ERR_WRITE_FAILED.
+ */
+VLIBC_API int VLIBCFileHash2File(FILE *fp, const char *szSection, struct SzHash *pHash,
+                                 const char *szFormat);
+
+/*
+ * 1 when szFormat is usable as a line format (null, or a "%s", then a '=',
+ * then a "%s", then an LF, in this order), else 0 with ERR_FORMAT_ERROR.
+ */
+VLIBC_API int VLIBCIFileCheckFormat(const char *szFormat);
+
+/* A debugging aid: prints "Nth item: key=K,value=V" for each pair to
+ * standard output. */
+VLIBC_API void VLIBCHashDump(struct SzHash *pHash);
+
+/* ---- Section file reads and writes ------------------------------------- */
+
+/*
+ * A section file is made of blocks that begin with a header line: a first
+ * byte '[', and after the line's last ']' (not its first byte) only
+ * whitespace (isspace in the C locale).  The header of section N is '[',
+ * the bytes of N exactly, ']', then only whitespace.  A body runs up to the
+ * next line beginning with '['; its lines are split at their first '='
+ * (key trimmed, unquoted and not empty; value trimmed and unquoted), other
+ * lines are skipped.  With several sections of a name, the readers see the
+ * first.  Readers take no lock; the writers replace the file whole, but for
+ * VLIBCFileAddSection, which appends.
+ */
+
+/* 1 when the cbLine bytes at szLine are a header line, else 0. */
+VLIBC_API int VLIBCIFileIsSection(const char *szLine, int cbLine);
+
+/* 1 when the cbLine bytes at szLine are the header of szSection, 0 when not,
+ * -1 with ERR_BAD_PARAMETERS for a null argument. */
+VLIBC_API int VLIBCIFileMatchSection(const char *szLine, int cbLine, const char *szSection);
+
+/*
+ * Pushes the name of every header line of szFile (between its first '[' and
+ * its last ']', duplicates included) onto *ppList, which may move.  Returns
+ * the list's item count, or -1: ERR_BAD_PARAMETERS (null argument),
+ * ERR_OPEN_FAILED, the error of a failed push, or no code for a header line
+ * of 1024 bytes or more (the names before it stay listed).
+ */
+VLIBC_API int VLIBCFileEnumSection(const char *szFile, struct SzList **ppList);
+
+/*
+ * Stores the pairs of the first section szSection of szFile in *ppHash,
+ * which may move.  Returns the hash's pair count (unchanged, with no code,
+ * when the section is missing), or -1 with ERR_BAD_PARAMETERS (null
+ * argument), ERR_OUT_OF_MEMORY, ERR_OPEN_FAILED or the error of a failed
+ * store.
+ */
+VLIBC_API int VLIBCFileGetSection(const char *szFile, const char *szSection,
+                                  struct SzHash **ppHash);
+
+/*
+ * Copies the value of szKey in section szSection into szValue (cbValue
+ * bytes; a longer value is cut).  Returns 0, or -1 with ERR_BAD_PARAMETERS
+ * (a null argument or cbValue below 1, logged), ERR_SECTION_NOT_FOUND (the
+ * section is missing, has no pairs, or the file cannot be read) or
+ * ERR_KEY_NOT_FOUND.
+ */
+VLIBC_API int VLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey,
+                                       char *szValue, int cbValue);
+
+/*
+ * Finds the first pair, section by section in file order and keys in bucket
+ * order, whose non-empty value equals szValue ignoring ASCII case, and
+ * copies its section name and key into the buffers that are given (cut to
+ * fit).  Returns 1 when found, 0 when not (or when the sections cannot be
+ * listed), or -1 with ERR_BAD_PARAMETERS (null file or value, logged) or
+ * ERR_OUT_OF_MEMORY.
+ */
+VLIBC_API int VLIBCFileGetSectionByValue(const char *szFile, const char *szValue, char *szSection,
+                                         int cbSection, char *szKey, int cbKey);
+
+/*
+ * For the library's own use: rewrites szFile (safe replacement) without the
+ * header and the non-comment body lines of every section szSection; with bit
+ * 0 of mode set, each such header is replaced by the section
+ * (szNewName or szSection) with the pairs of pHash.  Comment lines of the
+ * bodies stay, after the new pairs.  Returns 1, or 0 with ERR_KEY_NOT_FOUND
+ * when there is no such section (the file untouched), or -1 with
+ * ERR_BAD_PARAMETERS (null file or section, or a refused format),
+ * ERR_OPEN_FAILED (missing, cannot be opened, a directory, or refused by the
+ * target rules of VLIBCFileSetKeyValue), ERR_READ_FAILED, ERR_WRITE_FAILED,
+ * ERR_RENAME_FAILED; the file is then untouched and a temporary copy may be
+ * left after a failed close or rename.  ERR_WRITE_FAILED after the rename:
+ * the directory could not be synced.
+ */
+VLIBC_API int VLIBCIFileModifySection(const char *szFile, const char *szSection,
+                                      const char *szNewName, struct SzHash *pHash, int mode,
+                                      const char *szFormat);
+
+/* Replaces every section szSection by the pairs of pHash (renamed when
+ * szNewName is given): VLIBCIFileModifySection in mode 1; a null pHash is
+ * ERR_BAD_PARAMETERS, -1.  A missing section is not added (0). */
+VLIBC_API int VLIBCFileSetSection(const char *szFile, const char *szSection, const char *szNewName,
+                                  struct SzHash *pHash, const char *szFormat);
+
+/* Removes every section szSection, keeping its comment lines:
+ * VLIBCIFileModifySection in mode 0. */
+VLIBC_API int VLIBCFileRemoveSection(const char *szFile, const char *szSection);
+
+/*
+ * Appends section szSection with the pairs of pHash to szFile in place,
+ * after an LF when the file is empty or its last line lacks one; a missing
+ * file is created whole (that LF, then the section; mode 0666 less the
+ * umask).
+ * Only a regular file is written; a link is followed only in a directory
+ * that is not world-writable, and in one that is, a link, another user's
+ * file or a file with several links is refused (ERR_OPEN_FAILED).  Returns
+ * 1, 0 when the section is already there (nothing written), or -1:
+ * ERR_BAD_PARAMETERS (null argument, or a refused format: nothing written),
+ * ERR_OPEN_FAILED, no code on a read error, ERR_OUT_OF_MEMORY,
+ * ERR_WRITE_FAILED (a write, fsync or close; the file may then end in a
+ * partial section).
+ */
+VLIBC_API int VLIBCFileAddSection(const char *szFile, const char *szSection, struct SzHash *pHash,
+                                  const char *szFormat);
+
+/*
+ * Sets szKey to szValue in section szSection: the section is read, the pair
+ * set, and the section rewritten with VLIBCFileSetSection (pairs in bucket
+ * order, blank lines dropped, comments after the pairs).  Returns 0, or -1:
+ * ERR_BAD_PARAMETERS for a null argument (logged); no code of its own when
+ * the section is missing or has no pairs (the file untouched); the error of
+ * a failed store or rewrite.
+ */
+VLIBC_API int VLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey,
+                                       const char *szValue, const char *szFormat);
+
 /* ---- Line matching, reads and edits ------------------------------------ */
 
 /*

@@ -139,7 +139,7 @@ class ReplaceRun {
 
         copier.start();
         int last_byte = -1;
-        switch (st_ ? copy_lines(copier, out, last_byte) : Copy::kDone) {
+        switch (st_ && copier.reads_target() ? copy_lines(copier, out, last_byte) : Copy::kDone) {
         case Copy::kDone:
             break;
         case Copy::kAbandon:
@@ -155,7 +155,15 @@ class ReplaceRun {
             return ReplaceResult::kAbandoned;
         if (!out.drain())
             return fail(out.error_);
-        if (::fsync(temp_) != 0 || (st_ && !give_attributes(*st_)))
+        const struct stat *attributes = st_;
+        struct stat fresh {};
+        if (!st_ && policy_.create_as_real_user) {
+            fresh.st_mode = policy_.create_mode;
+            fresh.st_uid = ::getuid();
+            fresh.st_gid = ::getgid();
+            attributes = &fresh;
+        }
+        if (::fsync(temp_) != 0 || (attributes && !give_attributes(*attributes)))
             return fail(ERR_WRITE_FAILED);
         return commit();
     }

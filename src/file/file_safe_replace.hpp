@@ -80,6 +80,8 @@ struct ReplacePolicy {
     bool remove_stale_temp = false;        // remove what lies at temp_path first
     int create_error = ERR_OPEN_FAILED;    // code of a copy that cannot be made
     bool move_across_file_systems = false; // the rename fails with EXDEV: "/bin/mv -f"
+    bool create_as_real_user = false;      // the created target gets create_mode
+                                           // exactly and the real user and group ids
 };
 
 // The temporary copy as the copier writes it.  Writes are buffered; a failed
@@ -144,6 +146,11 @@ class ReplaceCopier {
     // After the last line.  last_byte is the file's last byte, or -1 for an
     // empty file (so a writer can tell whether the file ends with an LF).
     virtual Verdict finish(int last_byte, ReplaceOutput &out) = 0;
+
+    // Whether the copy is made from the target's lines.  A copier that
+    // writes the new content whole answers false: the target is not read,
+    // line() is never called and finish() sees an empty file.
+    virtual bool reads_target() const { return true; }
 
   protected:
     ~ReplaceCopier() = default;

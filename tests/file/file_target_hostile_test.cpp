@@ -8,6 +8,7 @@
 // is one where the kernel protects nothing whatever those settings are.
 #include <vexocore/error.h>
 #include <vexocore/file.h>
+#include <vexocore/hash.h>
 
 #include "support/test_support.hpp"
 
@@ -60,11 +61,45 @@ struct Writer {
     bool in_place; // writes into the file itself
 };
 
+// A bulk or section writer given the one pair k=v.
+int with_pair(const char *path, int (*write)(const char *, SzHash *)) {
+    SzHash *h = VLIBCSzHashAlloc(0);
+    VLIBCSzHashSetValue(&h, "k", "v");
+    int r = write(path, h);
+    VLIBCSzHashFree(h);
+    return r;
+}
+
 const Writer kWriters[] = {
     {"set", [](const char *p) { return VLIBCFileSetKeyValue(p, "k", "v", nullptr); }, false},
     {"remove", [](const char *p) { return VLIBCFileRemoveKey(p, "k"); }, false},
     {"append", [](const char *p) { return VLIBCFileAppendKey(p, "k", "v", nullptr); }, true},
     {"log", [](const char *p) { return VLIBCErrLogSet(p, "k=v"); }, true},
+    {"set keys",
+     [](const char *p) {
+         return with_pair(
+             p, [](const char *q, SzHash *h) { return VLIBCFileSetKeys(q, h, nullptr, nullptr); });
+     },
+     false},
+    {"set pair",
+     [](const char *p) {
+         return with_pair(p,
+                          [](const char *q, SzHash *h) { return VLIBCFileSetPair(q, h, nullptr); });
+     },
+     false},
+    {"set section",
+     [](const char *p) {
+         return with_pair(p, [](const char *q, SzHash *h) {
+             return VLIBCFileSetSection(q, "k", nullptr, h, nullptr);
+         });
+     },
+     false},
+    {"add section",
+     [](const char *p) {
+         return with_pair(
+             p, [](const char *q, SzHash *h) { return VLIBCFileAddSection(q, "s", h, nullptr); });
+     },
+     true},
 };
 
 class HostileTarget : public ::testing::Test {
