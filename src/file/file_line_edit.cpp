@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 namespace vlibc::line {
 namespace {
@@ -88,6 +89,26 @@ int append_in_place(Target &t, std::string_view text, bool lf, const char *sourc
         return -1;
     }
     return 1;
+}
+
+ReplaceResult rewrite(const char *path, int open_error, const ReplacePolicy &policy,
+                      ReplaceCopier &copier, const char *source) {
+    Target t;
+    if (open_target(path, TargetAccess::kRead, nullptr, open_error, source, &t) != Opened::kOpened)
+        return ReplaceResult::kFailed;
+    return safe_replace(t.dir, std::move(t.fd), t.st, policy, copier);
+}
+
+int edit_result(ReplaceResult r, int count, const char *source) {
+    switch (r) {
+    case ReplaceResult::kReplaced:
+        return count;
+    case ReplaceResult::kAbandoned:
+        VLIBC_ERR_AS(ERR_KEY_NOT_FOUND, source);
+        return 0;
+    default:
+        return -1;
+    }
 }
 
 } // namespace vlibc::line
