@@ -52,5 +52,5 @@ int VLIBCFileLineComment(const char *szFile, const char *szPattern, int mode) {
     LineCommentCopier copier(szPattern, mode == 0);
     const vlibc::ReplaceResult r =
         vlibc::line::rewrite(szFile, ERR_OPEN_FAILED, kPolicy, copier, VLIBC_SOURCE);
-    return vlibc::line::edit_result(r, 1, VLIBC_SOURCE);
+    return vlibc::edit_result(r, 1, VLIBC_SOURCE);
 }

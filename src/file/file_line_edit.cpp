@@ -99,16 +99,4 @@ ReplaceResult rewrite(const char *path, int open_error, const ReplacePolicy &pol
     return safe_replace(t.dir, std::move(t.fd), t.st, policy, copier);
 }
 
-int edit_result(ReplaceResult r, int count, const char *source) {
-    switch (r) {
-    case ReplaceResult::kReplaced:
-        return count;
-    case ReplaceResult::kAbandoned:
-        VLIBC_ERR_AS(ERR_KEY_NOT_FOUND, source);
-        return 0;
-    default:
-        return -1;
-    }
-}
-
 } // namespace vlibc::line

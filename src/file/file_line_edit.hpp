@@ -52,11 +52,6 @@ int append_in_place(Target &t, std::string_view text, bool lf, const char *sourc
 ReplaceResult rewrite(const char *path, int open_error, const ReplacePolicy &policy,
                       ReplaceCopier &copier, const char *source);
 
-// The result of an edit that counts its changes: count once the copy took
-// the file's place, 0 with ERR_KEY_NOT_FOUND (reported for source) when the
-// copier abandoned because nothing matched, -1 when a step failed.
-int edit_result(ReplaceResult r, int count, const char *source);
-
 // The number (from 1) of the first line of fd that match(line) accepts, or
 // of the last one when last is set; line is NUL-terminated.  0 with
 // ERR_KEY_NOT_FOUND when none does, -1 with ERR_READ_FAILED on a read

@@ -38,5 +38,5 @@ int VLIBCFileRemoveLine(const char *szFile, const char *szText) {
     RemoveCopier copier(szText);
     const vlibc::ReplaceResult r =
         vlibc::line::rewrite(szFile, ERR_OPEN_FAILED, kPolicy, copier, VLIBC_SOURCE);
-    return vlibc::line::edit_result(r, copier.removed_, VLIBC_SOURCE);
+    return vlibc::edit_result(r, copier.removed_, VLIBC_SOURCE);
 }

@@ -57,5 +57,5 @@ int VLIBCFileReplaceLine(const char *szFile, const char *szOld, const char *szNe
         vlibc::line::rewrite(szFile, ERR_OPEN_FAILED, kPolicy, copier, VLIBC_SOURCE);
     if (r == vlibc::ReplaceResult::kAbandoned && copier.count_only_)
         return copier.matched_;
-    return vlibc::line::edit_result(r, copier.replaced_, VLIBC_SOURCE);
+    return vlibc::edit_result(r, copier.replaced_, VLIBC_SOURCE);
 }

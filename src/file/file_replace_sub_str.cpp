@@ -44,5 +44,5 @@ int VLIBCFileReplaceSubStr(const char *szFile, const char *szOld, const char *sz
     SubStrCopier copier(szOld, szNew);
     const vlibc::ReplaceResult r =
         vlibc::line::rewrite(szFile, ERR_OPEN_FAILED, kPolicy, copier, VLIBC_SOURCE);
-    return vlibc::line::edit_result(r, copier.replaced_, VLIBC_SOURCE);
+    return vlibc::edit_result(r, copier.replaced_, VLIBC_SOURCE);
 }
