@@ -4,6 +4,7 @@
 // directory fsync), on the disk file system (VEXO_BENCH_DIR, default
 // /var/tmp).
 #include "ratio_report.hpp"
+#include "scratch_file.hpp"
 
 #include <vexocore/file.h>
 
@@ -16,42 +17,11 @@
 
 namespace {
 
-const char *disk_base() {
-    const char *d = std::getenv("VEXO_BENCH_DIR");
-    return d && *d ? d : "/var/tmp";
-}
-
-struct Place {
-    std::string dir, file;
-    explicit Place(const std::string &text) {
-        std::string tmpl = std::string(disk_base()) + "/vexobench.XXXXXX";
-        if (!mkdtemp(tmpl.data())) {
-            std::perror(disk_base());
-            std::exit(1);
-        }
-        dir = tmpl;
-        file = dir + "/data.conf";
-        write(text);
-    }
-    ~Place() {
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (std::system(cmd.c_str()) != 0)
-            std::perror("rm");
-    }
-    void write(const std::string &text) const {
-        FILE *f = std::fopen(file.c_str(), "w");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-    std::string read() const {
-        std::string out;
-        FILE *f = std::fopen(file.c_str(), "r");
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-        return out;
+// A scratch file on the disk file system holding text.
+struct Place : vexobench::Place {
+    explicit Place(const std::string &text)
+        : vexobench::Place(vexobench::disk_base(), "data.conf") {
+        put(text);
     }
 };
 
@@ -128,7 +98,7 @@ void replace_sub_str(benchmark::State &state) {
             state.SkipWithError("VLIBCFileReplaceSubStr failed");
         i ^= 1;
     }
-    if (p.read() != sub_text(i ? " NEW " : " OLD "))
+    if (p.get() != sub_text(i ? " NEW " : " OLD "))
         state.SkipWithError("rewritten file differs");
 }
 

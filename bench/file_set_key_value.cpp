@@ -4,6 +4,7 @@
 // the disk file system (VEXO_BENCH_DIR, default /var/tmp) and on tmpfs
 // (/dev/shm).
 #include "ratio_report.hpp"
+#include "scratch_file.hpp"
 
 #include <vexocore/file.h>
 
@@ -17,10 +18,8 @@
 
 namespace {
 
-struct Place {
-    std::string dir;
-    std::string file;
-};
+using vexobench::disk_base;
+using vexobench::Place;
 
 std::string settings_text(const char *value) {
     std::string s = "# system settings\n";
@@ -34,33 +33,15 @@ std::string settings_text(const char *value) {
     return s;
 }
 
-Place make_place(const char *base) {
-    std::string tmpl = std::string(base) + "/vexobench.XXXXXX";
-    if (!mkdtemp(tmpl.data())) {
-        std::perror(base);
-        std::exit(1);
+// A scratch settings file with the port at 5000.
+struct Settings : Place {
+    explicit Settings(const char *base) : Place(base, "vexoinfo.conf") {
+        put(settings_text("5000"));
     }
-    Place p{tmpl, tmpl + "/vexoinfo.conf"};
-    std::string text = settings_text("5000");
-    FILE *f = std::fopen(p.file.c_str(), "w");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return p;
-}
-
-void remove_place(const Place &p) {
-    std::string cmd = "rm -rf '" + p.dir + "'";
-    if (std::system(cmd.c_str()) != 0)
-        std::perror("rm");
-}
-
-const char *disk_base() {
-    const char *d = std::getenv("VEXO_BENCH_DIR");
-    return d && *d ? d : "/var/tmp";
-}
+};
 
 void set_key_value(benchmark::State &state, const char *base) {
-    Place p = make_place(base);
+    Settings p(base);
     const char *values[] = {"5001", "5002"};
     int i = 0;
     for (auto _ : state) {
@@ -69,42 +50,25 @@ void set_key_value(benchmark::State &state, const char *base) {
             state.SkipWithError("VLIBCFileSetKeyValue failed");
     }
     // Verified once: the file is exactly what the floor writes.
-    FILE *f = std::fopen(p.file.c_str(), "r");
-    std::string got(64 * 1024, '\0');
-    got.resize(std::fread(got.data(), 1, got.size(), f));
-    std::fclose(f);
-    if (got != settings_text(values[i]))
+    if (p.get() != settings_text(values[i]))
         state.SkipWithError("rewritten file differs");
-    remove_place(p);
-}
-
-// The floor's rewrite: a new copy, synced, renamed over the file, and the
-// directory synced (its descriptor opened once, outside the timing).
-bool floor_rewrite(const Place &p, int dirfd, const std::string &text) {
-    char name[4096];
-    std::snprintf(name, sizeof name, "%s.XXXXXX", p.file.c_str());
-    int fd = mkstemp(name);
-    return fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-           fsync(fd) == 0 && close(fd) == 0 && rename(name, p.file.c_str()) == 0 &&
-           fsync(dirfd) == 0;
 }
 
 void floor_replace(benchmark::State &state, const char *base) {
-    Place p = make_place(base);
+    Settings p(base);
     std::string text = settings_text("5001");
     int dirfd = open(p.dir.c_str(), O_RDONLY | O_DIRECTORY);
     for (auto _ : state) {
-        if (!floor_rewrite(p, dirfd, text))
+        if (!vexobench::floor_rewrite(p.file, dirfd, text))
             state.SkipWithError("floor failed");
     }
     close(dirfd);
-    remove_place(p);
 }
 
 // Both in turn, within the same moments: on a busy machine the ratio of the
 // separate runs above moves with the load; this one much less.
 void paired(benchmark::State &state, const char *base) {
-    Place p = make_place(base), f = make_place(base);
+    Settings p(base), f(base);
     std::string text = settings_text("5001");
     const char *values[] = {"5001", "5002"};
     int dirfd = open(f.dir.c_str(), O_RDONLY | O_DIRECTORY);
@@ -116,7 +80,7 @@ void paired(benchmark::State &state, const char *base) {
                                  "%s=\"%s\"\n") != 1)
             state.SkipWithError("VLIBCFileSetKeyValue failed");
         auto t1 = std::chrono::steady_clock::now();
-        if (!floor_rewrite(f, dirfd, text))
+        if (!vexobench::floor_rewrite(f.file, dirfd, text))
             state.SkipWithError("floor failed");
         auto t2 = std::chrono::steady_clock::now();
         ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
@@ -126,8 +90,6 @@ void paired(benchmark::State &state, const char *base) {
     state.counters["floor_us"] = floor / static_cast<double>(state.iterations());
     state.counters["ratio"] = floor > 0 ? ours / floor : 0;
     close(dirfd);
-    remove_place(p);
-    remove_place(f);
 }
 
 BENCHMARK_CAPTURE(set_key_value, disk, disk_base())

@@ -4,6 +4,7 @@
 // default /var/tmp) and on tmpfs (/dev/shm).  One rewrite whatever the
 // number of keys: the per-key cost must not grow with it.
 #include "ratio_report.hpp"
+#include "scratch_file.hpp"
 
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
@@ -17,6 +18,9 @@
 
 namespace {
 
+using vexobench::disk_base;
+using vexobench::Place;
+
 constexpr int kLines = 50000;
 
 // Every 50th line (or every 5th, for 10,000 keys) is a key that is set.
@@ -29,43 +33,6 @@ std::string text(int keys, const char *value) {
     return s;
 }
 
-struct Place {
-    std::string dir, file;
-    explicit Place(const char *base) {
-        std::string tmpl = std::string(base) + "/vexobench.XXXXXX";
-        if (!mkdtemp(tmpl.data())) {
-            std::perror(base);
-            std::exit(1);
-        }
-        dir = tmpl;
-        file = tmpl + "/big.conf";
-    }
-    ~Place() {
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (std::system(cmd.c_str()) != 0)
-            std::perror("rm");
-    }
-    void put(const std::string &bytes) const {
-        FILE *f = std::fopen(file.c_str(), "w");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    std::string get() const {
-        std::string out;
-        FILE *f = std::fopen(file.c_str(), "r");
-        char buf[65536];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-            out.append(buf, n);
-        std::fclose(f);
-        return out;
-    }
-};
-
-const char *disk_base() {
-    const char *d = std::getenv("VEXO_BENCH_DIR");
-    return d && *d ? d : "/var/tmp";
-}
-
 SzHash *wanted(int keys, const char *value) {
     SzHash *h = VLIBCSzHashAlloc(0);
     const int step = kLines / keys;
@@ -75,7 +42,7 @@ SzHash *wanted(int keys, const char *value) {
 }
 
 void set_keys(benchmark::State &state, const char *base, int keys) {
-    Place p(base);
+    Place p(base, "big.conf");
     p.put(text(keys, "aaaa"));
     const char *values[] = {"aaaa", "bbbb"};
     int v = 0;
@@ -95,17 +62,12 @@ void set_keys(benchmark::State &state, const char *base, int keys) {
 }
 
 void floor_replace(benchmark::State &state, const char *base, int keys) {
-    Place p(base);
+    Place p(base, "big.conf");
     const std::string bytes = text(keys, "bbbb");
     p.put(bytes);
     int dir = open(p.dir.c_str(), O_RDONLY | O_DIRECTORY);
-    char name[4096];
     for (auto _ : state) {
-        std::snprintf(name, sizeof name, "%s.XXXXXX", p.file.c_str());
-        int fd = mkstemp(name);
-        if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-            fsync(fd) != 0 || close(fd) != 0 || rename(name, p.file.c_str()) != 0 ||
-            fsync(dir) != 0)
+        if (!vexobench::floor_rewrite(p.file, dir, bytes))
             state.SkipWithError("floor failed");
     }
     close(dir);

@@ -9,6 +9,7 @@
 // across the ends of the reader's blocks), the key up to the first LF, then
 // the file.  The keys of the file's first lines are tried as well, so that
 // most inputs hold key lines.
+#include "fuzz_file.hpp"
 #include "fuzz_target.hpp"
 
 #include <vexocore/error.h>
@@ -32,17 +33,7 @@ namespace {
     std::abort();
 }
 
-std::vector<std::string> lines_of(const std::string &file) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < file.size()) {
-        std::size_t lf = file.find('\n', at);
-        std::size_t end = lf == std::string::npos ? file.size() : lf + 1;
-        lines.push_back(file.substr(at, end - at));
-        at = end;
-    }
-    return lines;
-}
+using fuzzfile::lines_of;
 
 // A line as the C string that a getline reader works on.
 std::vector<char> c_line(const std::string &line) {

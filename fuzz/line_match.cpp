@@ -1,6 +1,7 @@
 // VLIBCILineMatch, VLIBCFileMatch and VLIBCFileReplaceSubStr against plain
 // models.  Input: a flags byte, then the pattern, the new text and the
 // separator set, each ended by an LF, then the file's bytes.
+#include "fuzz_file.hpp"
 #include "fuzz_target.hpp"
 
 #include <vexocore/error.h>
@@ -18,45 +19,13 @@
 
 namespace {
 
+using fuzzfile::get;
+using fuzzfile::lines_of;
+using fuzzfile::put;
+
 const std::string &scratch() {
-    static const std::string path = [] {
-        const char *dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_line_match." +
-               std::to_string(getpid());
-    }();
+    static const std::string path = fuzzfile::scratch_path("line_match");
     return path;
-}
-
-void put(const std::string &path, const std::string &bytes) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-std::string get(const std::string &path) {
-    std::string out;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        std::abort();
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t nl = text.find('\n', pos);
-        size_t end = nl == std::string::npos ? text.size() : nl + 1;
-        lines.push_back(text.substr(pos, end - pos));
-        pos = end;
-    }
-    return lines;
 }
 
 bool ascii(std::string_view s) {

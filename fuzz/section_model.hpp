@@ -3,6 +3,8 @@
 // library's own code.
 #pragma once
 
+#include "fuzz_file.hpp"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,16 +13,7 @@
 
 namespace section_model {
 
-inline std::vector<std::string> lines_of(const std::string &file) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < file.size();) {
-        std::size_t lf = file.find('\n', at);
-        std::size_t end = lf == std::string::npos ? file.size() : lf + 1;
-        lines.push_back(file.substr(at, end - at));
-        at = end;
-    }
-    return lines;
-}
+using fuzzfile::lines_of;
 
 // The line as a C string reads it.
 inline std::string cstr(const std::string &line) {

@@ -5,6 +5,7 @@
 //
 // Input: the file's bytes up to the first 0xFF byte, then one byte per
 // write and one per argument.
+#include "fuzz_file.hpp"
 #include "fuzz_target.hpp"
 #include "section_model.hpp"
 
@@ -23,32 +24,16 @@ namespace {
 using namespace section_model;
 
 const std::string &scratch() {
-    static const std::string path = [] {
-        const char *dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_section_write." +
-               std::to_string(getpid());
-    }();
+    static const std::string path = fuzzfile::scratch_path("section_write");
     return path;
 }
 
 void put(const std::string &bytes) {
-    FILE *f = std::fopen(scratch().c_str(), "wb");
-    if (!f)
-        std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    fuzzfile::put(scratch(), bytes);
 }
 
 std::string get() {
-    std::string out;
-    FILE *f = std::fopen(scratch().c_str(), "rb");
-    if (!f)
-        std::abort();
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        out.append(buf, n);
-    std::fclose(f);
-    return out;
+    return fuzzfile::get(scratch());
 }
 
 [[noreturn]] void disagree(const char *what, const std::string &file) {

@@ -77,4 +77,10 @@ inline constexpr std::size_t kFileKeyMax = 256;
 // The int at the start of a marker's value (machine byte order).
 int value_int(const void *value) noexcept;
 
+// The int at the start of the value of the marker key (length bytes) in
+// *out.  False when the read fails (its code set), or with ERR_READ_FAILED
+// reported for source when the value is shorter than an int.
+bool marker_int(BdbHandle *handle, const char *key, std::size_t length, int *out,
+                const char *source) noexcept;
+
 } // namespace vlibc::bdb

@@ -8,16 +8,9 @@ int VLIBCBdbIsNeedToRebuild(BdbHandle *handle, int expected) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    void *raw = nullptr;
-    size_t size = 0;
-    int r =
-        VLIBCBdbGet(handle, vlibc::bdb::kSyncTimeKey, vlibc::bdb::kSyncTimeKeyLength, &raw, &size);
-    vlibc::UniqueMalloc<void> value(raw);
-    if (r != 0)
+    int v;
+    if (!vlibc::bdb::marker_int(handle, vlibc::bdb::kSyncTimeKey, vlibc::bdb::kSyncTimeKeyLength,
+                                &v, VLIBC_SOURCE))
         return -1;
-    if (size < sizeof(int)) {
-        VLIBC_ERR(ERR_READ_FAILED);
-        return -1;
-    }
-    return vlibc::bdb::value_int(raw) != expected ? 1 : 0;
+    return v != expected ? 1 : 0;
 }

@@ -55,23 +55,15 @@ int VLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
     const bool after = flags & LINE_ADD_AFTER;
     long at = 1;
     if (szPattern) {
-        long number = 0;
-        at = 0;
-        bool read_ok = vlibc::line::for_each_line(t.fd.get(), {}, [&](std::string_view line) {
-            ++number;
-            if (!vlibc::line::line_match(line.data(), szPattern, flags))
-                return true;
-            at = after ? number + 1 : number;
-            return (flags & LINE_MATCH_LAST) != 0;
-        });
-        if (!read_ok) {
-            VLIBC_ERR(ERR_READ_FAILED);
-            return -1;
-        }
-        if (at == 0) {
-            VLIBC_ERR(ERR_KEY_NOT_FOUND);
-            return 0;
-        }
+        at = vlibc::line::find_line(
+            t.fd.get(), (flags & LINE_MATCH_LAST) != 0,
+            [&](std::string_view line) {
+                return vlibc::line::line_match(line.data(), szPattern, flags) != 0;
+            },
+            VLIBC_SOURCE);
+        if (at <= 0)
+            return static_cast<int>(at);
+        at += after;
     } else if (after) {
         return vlibc::line::append_in_place(t, szLine, true, VLIBC_SOURCE);
     }

@@ -74,13 +74,9 @@ int VLIBCFileAddLineByKey(const char *szFile, const SzList *pKeys, const char *s
         }
         return -1;
     }
-    vlibc::line::Target t;
-    if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_OPEN_FAILED,
-                                 VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)
-        return -1;
     AddByKeyCopier copier(pKeys, szSeparators, szLine, flags == LINE_ADD_AFTER);
-    vlibc::ReplaceResult r = vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier);
-    if (r != vlibc::ReplaceResult::kReplaced)
+    if (vlibc::line::rewrite(szFile, ERR_OPEN_FAILED, kPolicy, copier, VLIBC_SOURCE) !=
+        vlibc::ReplaceResult::kReplaced)
         return -1;
     if (copier.matched_)
         return 1;

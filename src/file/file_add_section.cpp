@@ -1,20 +1,16 @@
+#include "file/file_append_impl.hpp"
 #include "file/file_hash_write.hpp"
 #include "file/file_impl.hpp"
 #include "internal/line_reader.hpp"
-#include "internal/target_open.hpp"
 #include "internal/write_all.hpp"
 
 #include <vexocore/file.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// A creation loses the name only to another creator: a few tries suffice.
-constexpr int kTries = 4;
 
 // Reads fd to its end.  Returns 1 when the section's header is there, 0
 // when not (*last is the file's last byte, or -1 for an empty file), -1 on
@@ -42,6 +38,9 @@ struct SectionText {
     ~SectionText() { std::free(bytes); }
 
     bool build(const char *section, SzHash *pairs, const char *format, bool lead) {
+        std::free(bytes);
+        bytes = nullptr;
+        len = 0;
         std::FILE *fp = ::open_memstream(&bytes, &len);
         if (!fp) {
             VLIBC_ERR(ERR_OUT_OF_MEMORY);
@@ -58,23 +57,45 @@ struct SectionText {
     }
 };
 
-int append_to(int fd, const char *section, SzHash *pairs, const char *format) {
-    int last;
-    switch (find_section(fd, section, &last)) {
-    case 1:
-        return 0;
-    case -1:
-        return -1;
+class SectionAppender final : public vlibc::file::Appender {
+  public:
+    SectionAppender(const char *section, SzHash *pairs, const char *format)
+        : section_(section), pairs_(pairs), format_(format) {}
+
+    int append(int fd) override {
+        int last;
+        switch (find_section(fd, section_, &last)) {
+        case 1:
+            return 0;
+        case -1:
+            return -1;
+        }
+        SectionText text;
+        if (!text.build(section_, pairs_, format_, last != '\n'))
+            return -1;
+        if (!vlibc::write_all(fd, text.bytes, text.len) || ::fsync(fd) != 0) {
+            VLIBC_ERR(ERR_WRITE_FAILED);
+            return -1;
+        }
+        return 1;
     }
-    SectionText text;
-    if (!text.build(section, pairs, format, last != '\n'))
-        return -1;
-    if (!vlibc::write_all(fd, text.bytes, text.len) || ::fsync(fd) != 0) {
-        VLIBC_ERR(ERR_WRITE_FAILED);
-        return -1;
+
+    // A new file begins with an empty line, as an append to an empty file
+    // would give.
+    bool new_file(const char **bytes, std::size_t *len) override {
+        if (!created_.build(section_, pairs_, format_, true))
+            return false;
+        *bytes = created_.bytes;
+        *len = created_.len;
+        return true;
     }
-    return 1;
-}
+
+  private:
+    const char *section_;
+    SzHash *pairs_;
+    const char *format_;
+    SectionText created_;
+};
 
 } // namespace
 
@@ -86,49 +107,6 @@ int VLIBCFileAddSection(const char *szFile, const char *szSection, SzHash *pHash
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::TargetDir dir;
-    if (!dir.open(szFile)) {
-        VLIBC_ERR(ERR_OPEN_FAILED);
-        return -1;
-    }
-    for (int i = 0; i < kTries; ++i) {
-        vlibc::UniqueFd fd;
-        struct stat st;
-        switch (dir.open_target(vlibc::TargetAccess::kAppend, &fd, &st)) {
-        case vlibc::TargetStatus::kOpened: {
-            int r = append_to(fd.get(), szSection, pHash, szFormat);
-            if (::close(fd.release()) != 0 && r == 1) {
-                VLIBC_ERR(ERR_WRITE_FAILED);
-                return -1;
-            }
-            return r;
-        }
-        case vlibc::TargetStatus::kMissing:
-            break;
-        default:
-            VLIBC_ERR(ERR_OPEN_FAILED);
-            return -1;
-        }
-        // A new file begins with an empty line, as an append to an empty
-        // file would give.
-        SectionText text;
-        if (!text.build(szSection, pHash, szFormat, true))
-            return -1;
-        switch (vlibc::create_target(dir, text.bytes, text.len, 0666)) {
-        case vlibc::TargetCreate::kCreated:
-            return 1;
-        case vlibc::TargetCreate::kExists:
-            continue; // made meanwhile: append to it
-        case vlibc::TargetCreate::kCannotCreate:
-            VLIBC_ERR(ERR_OPEN_FAILED);
-            return -1;
-        case vlibc::TargetCreate::kWriteFailed:
-        case vlibc::TargetCreate::kNotDurable:
-            break;
-        }
-        VLIBC_ERR(ERR_WRITE_FAILED);
-        return -1;
-    }
-    VLIBC_ERR(ERR_OPEN_FAILED);
-    return -1;
+    SectionAppender appender(szSection, pHash, szFormat);
+    return vlibc::file::append_in_place(szFile, appender, ERR_OPEN_FAILED, VLIBC_SOURCE);
 }

@@ -77,22 +77,12 @@ int VLIBCFileComment(const char *szFile, const char *szPattern, int flags) {
     if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_READ_FAILED,
                                  VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)
         return -1;
-    long number = 0, at = 0;
-    bool read_ok = vlibc::line::for_each_line(t.fd.get(), {}, [&](std::string_view line) {
-        ++number;
-        if (!matches(line.data(), szPattern, flags))
-            return true;
-        at = number;
-        return (flags & kLast) != 0;
-    });
-    if (!read_ok) {
-        VLIBC_ERR(ERR_READ_FAILED);
-        return -1;
-    }
-    if (at == 0) {
-        VLIBC_ERR(ERR_KEY_NOT_FOUND);
-        return 0;
-    }
+    const long at = vlibc::line::find_line(
+        t.fd.get(), (flags & kLast) != 0,
+        [&](std::string_view line) { return matches(line.data(), szPattern, flags); },
+        VLIBC_SOURCE);
+    if (at <= 0)
+        return static_cast<int>(at);
     CommentCopier copier(at, flags & kAdd);
     return vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier) ==
                    vlibc::ReplaceResult::kReplaced

@@ -3,7 +3,6 @@
 
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
-#include <vexocore/string.h>
 
 #include <fcntl.h>
 
@@ -23,23 +22,7 @@ int VLIBCFileGetPair(const char *szFile, SzHash **ppHash) {
     if (!work.p)
         return -1;
     vlibc::LineReader reader(fd.get());
-    vlibc::LineReader::Piece line;
-    while (reader.next_piece({}, &line)) {
-        const vlibc::file::TerminatedLine hold(line.data, line.size);
-        std::string_view text(line.data, line.size);
-        if (reader.may_hold_nul())
-            text = vlibc::until_nul(text);
-        if (vlibc::file::is_comment(text))
-            continue;
-        auto pair = vlibc::file::sep_pair(text);
-        if (!pair) {
-            VLIBCStrSepPair(line.data, &work.p);
-            VLIBCSzListRemoveAll(work.p);
-            continue;
-        }
-        vlibc::file::terminate_pair(*pair);
-        if (VLIBCSzHashSetValue(ppHash, pair->first.data(), pair->second.data()) < 0)
-            return -1;
-    }
+    if (!vlibc::file::read_pairs(reader, false, &work.p, ppHash))
+        return -1;
     return VLIBCSzHashGetLength(*ppHash);
 }

@@ -3,7 +3,6 @@
 
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
-#include <vexocore/string.h>
 
 #include <fcntl.h>
 
@@ -33,20 +32,7 @@ int VLIBCFileGetSection(const char *szFile, const char *szSection, SzHash **ppHa
         found = line.data[0] == '[' && VLIBCIFileIsSection(line.data, len) &&
                 VLIBCIFileMatchSection(line.data, len, szSection) == 1;
     }
-    while (found && reader.next_piece({}, &line) && line.data[0] != '[') {
-        const vlibc::file::TerminatedLine hold(line.data, line.size);
-        std::string_view text(line.data, line.size);
-        if (reader.may_hold_nul())
-            text = vlibc::until_nul(text);
-        auto pair = vlibc::file::sep_pair(text);
-        if (!pair) {
-            VLIBCStrSepPair(line.data, &work.p);
-            VLIBCSzListRemoveAll(work.p);
-            continue;
-        }
-        vlibc::file::terminate_pair(*pair);
-        if (VLIBCSzHashSetValue(ppHash, pair->first.data(), pair->second.data()) < 0)
-            return -1;
-    }
+    if (found && !vlibc::file::read_pairs(reader, true, &work.p, ppHash))
+        return -1;
     return VLIBCSzHashGetLength(*ppHash);
 }

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <utility>
 
+namespace vlibc {
+class LineReader;
+}
+
 namespace vlibc::file {
 
 // A list or hash freed when it goes out of scope; functions that may move
@@ -110,5 +114,12 @@ inline std::optional<std::string_view> line_value(std::string_view line) {
         return std::nullopt;
     return vlibc::str::trim_unquote(rest);
 }
+
+// Reads the "key = value" pairs of the lines that reader gives next into
+// *hash: every line but comments or, for a section's body (body set), the
+// lines up to the next header.  A line that does not split goes through
+// VLIBCStrSepPair with *work, so that the error state tells what the
+// splitter would.  False when the hash cannot take a pair.
+bool read_pairs(LineReader &reader, bool body, SzList **work, SzHash **hash);
 
 } // namespace vlibc::file

@@ -49,18 +49,8 @@ int VLIBCFileLineComment(const char *szFile, const char *szPattern, int mode) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::line::Target t;
-    if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_OPEN_FAILED,
-                                 VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)
-        return -1;
     LineCommentCopier copier(szPattern, mode == 0);
-    switch (vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier)) {
-    case vlibc::ReplaceResult::kReplaced:
-        return 1;
-    case vlibc::ReplaceResult::kAbandoned:
-        VLIBC_ERR(ERR_KEY_NOT_FOUND);
-        return 0;
-    default:
-        return -1;
-    }
+    const vlibc::ReplaceResult r =
+        vlibc::line::rewrite(szFile, ERR_OPEN_FAILED, kPolicy, copier, VLIBC_SOURCE);
+    return vlibc::edit_result(r, 1, VLIBC_SOURCE);
 }

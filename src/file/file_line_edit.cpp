@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 namespace vlibc::line {
 namespace {
@@ -88,6 +89,14 @@ int append_in_place(Target &t, std::string_view text, bool lf, const char *sourc
         return -1;
     }
     return 1;
+}
+
+ReplaceResult rewrite(const char *path, int open_error, const ReplacePolicy &policy,
+                      ReplaceCopier &copier, const char *source) {
+    Target t;
+    if (open_target(path, TargetAccess::kRead, nullptr, open_error, source, &t) != Opened::kOpened)
+        return ReplaceResult::kFailed;
+    return safe_replace(t.dir, std::move(t.fd), t.st, policy, copier);
 }
 
 } // namespace vlibc::line

@@ -46,6 +46,34 @@ Opened open_target(const char *path, TargetAccess access, const NewText *create,
 // ERR_OUT_OF_MEMORY) reported for source.
 int append_in_place(Target &t, std::string_view text, bool lf, const char *source);
 
+// Opens the existing target path for reading (open_error when it cannot be
+// opened, reported for source) and rewrites it through copier under
+// policy.  kFailed, with the code set, when either step fails.
+ReplaceResult rewrite(const char *path, int open_error, const ReplacePolicy &policy,
+                      ReplaceCopier &copier, const char *source);
+
+// The number (from 1) of the first line of fd that match(line) accepts, or
+// of the last one when last is set; line is NUL-terminated.  0 with
+// ERR_KEY_NOT_FOUND when none does, -1 with ERR_READ_FAILED on a read
+// error, both reported for source.
+template <typename Match> long find_line(int fd, bool last, Match match, const char *source) {
+    long number = 0, at = 0;
+    const bool read_ok = for_each_line(fd, {}, [&](std::string_view line) {
+        ++number;
+        if (!match(line))
+            return true;
+        at = number;
+        return last;
+    });
+    if (!read_ok) {
+        VLIBC_ERR_AS(ERR_READ_FAILED, source);
+        return -1;
+    }
+    if (at == 0)
+        VLIBC_ERR_AS(ERR_KEY_NOT_FOUND, source);
+    return at;
+}
+
 // A copier that writes the caller's lines: keep() copies a line as it is,
 // put_new() writes new text, first ending a kept last line that has no LF.
 class EditCopier : public ReplaceCopier {

@@ -71,19 +71,8 @@ int VLIBCIFileModifySection(const char *szFile, const char *szSection, const cha
         return -1;
     }
     SectionCopier copier(szSection, szNewName, pHash, mode & 0x1, szFormat);
-    switch (vlibc::safe_replace(szFile, kPolicy, copier)) {
-    case vlibc::ReplaceResult::kReplaced:
-        return 1;
-    case vlibc::ReplaceResult::kAbandoned:
-        if (copier.failed())
-            return -1;
-        VLIBC_ERR(ERR_KEY_NOT_FOUND);
-        return 0;
-    case vlibc::ReplaceResult::kMissing:
-        VLIBC_ERR(ERR_OPEN_FAILED);
-        break;
-    case vlibc::ReplaceResult::kFailed:
-        break;
-    }
-    return -1;
+    const vlibc::ReplaceResult r = vlibc::safe_replace(szFile, kPolicy, copier);
+    if (r == vlibc::ReplaceResult::kAbandoned && copier.failed())
+        return -1;
+    return vlibc::edit_result(r, 1, VLIBC_SOURCE);
 }

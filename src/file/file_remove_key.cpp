@@ -44,17 +44,6 @@ int VLIBCFileRemoveKey(const char *szFile, const char *szKey) {
     // A failure that kept the caller's last code would pass that code off as
     // the cause: a missing file is reported like the readers report it.
     RemoveCopier copier(szKey);
-    switch (vlibc::safe_replace(szFile, kPolicy, copier)) {
-    case vlibc::ReplaceResult::kReplaced:
-        return copier.removed();
-    case vlibc::ReplaceResult::kAbandoned:
-        VLIBC_ERR(ERR_KEY_NOT_FOUND);
-        return 0;
-    case vlibc::ReplaceResult::kMissing:
-        VLIBC_ERR(ERR_OPEN_FAILED);
-        break;
-    case vlibc::ReplaceResult::kFailed:
-        break;
-    }
-    return -1;
+    const vlibc::ReplaceResult r = vlibc::safe_replace(szFile, kPolicy, copier);
+    return vlibc::edit_result(r, copier.removed(), VLIBC_SOURCE);
 }

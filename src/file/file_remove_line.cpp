@@ -35,18 +35,8 @@ int VLIBCFileRemoveLine(const char *szFile, const char *szText) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::line::Target t;
-    if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_OPEN_FAILED,
-                                 VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)
-        return -1;
     RemoveCopier copier(szText);
-    switch (vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier)) {
-    case vlibc::ReplaceResult::kReplaced:
-        return copier.removed_;
-    case vlibc::ReplaceResult::kAbandoned:
-        VLIBC_ERR(ERR_KEY_NOT_FOUND);
-        return 0;
-    default:
-        return -1;
-    }
+    const vlibc::ReplaceResult r =
+        vlibc::line::rewrite(szFile, ERR_OPEN_FAILED, kPolicy, copier, VLIBC_SOURCE);
+    return vlibc::edit_result(r, copier.removed_, VLIBC_SOURCE);
 }

@@ -52,20 +52,10 @@ int VLIBCFileReplaceLine(const char *szFile, const char *szOld, const char *szNe
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::line::Target t;
-    if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_OPEN_FAILED,
-                                 VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)
-        return -1;
     ReplaceCopier copier(szOld, szNew, nMost);
-    switch (vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier)) {
-    case vlibc::ReplaceResult::kReplaced:
-        return copier.replaced_;
-    case vlibc::ReplaceResult::kAbandoned:
-        if (copier.count_only_)
-            return copier.matched_;
-        VLIBC_ERR(ERR_KEY_NOT_FOUND);
-        return 0;
-    default:
-        return -1;
-    }
+    const vlibc::ReplaceResult r =
+        vlibc::line::rewrite(szFile, ERR_OPEN_FAILED, kPolicy, copier, VLIBC_SOURCE);
+    if (r == vlibc::ReplaceResult::kAbandoned && copier.count_only_)
+        return copier.matched_;
+    return vlibc::edit_result(r, copier.replaced_, VLIBC_SOURCE);
 }

@@ -338,4 +338,20 @@ ReplaceResult safe_replace(const TargetDir &dir, UniqueFd target, const struct s
     return run.run(copier);
 }
 
+int edit_result(ReplaceResult r, int count, const char *source) {
+    switch (r) {
+    case ReplaceResult::kReplaced:
+        return count;
+    case ReplaceResult::kAbandoned:
+        VLIBC_ERR_AS(ERR_KEY_NOT_FOUND, source);
+        return 0;
+    case ReplaceResult::kMissing:
+        VLIBC_ERR_AS(ERR_OPEN_FAILED, source);
+        return -1;
+    case ReplaceResult::kFailed:
+        break;
+    }
+    return -1;
+}
+
 } // namespace vlibc

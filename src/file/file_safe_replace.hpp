@@ -173,4 +173,10 @@ ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy, Replac
 ReplaceResult safe_replace(const TargetDir &dir, UniqueFd target, const struct stat &st,
                            const ReplacePolicy &policy, ReplaceCopier &copier);
 
+// The result of an edit that counts its changes: count once the copy took
+// the file's place; 0 with ERR_KEY_NOT_FOUND when the copier abandoned
+// because nothing matched; -1 with ERR_OPEN_FAILED for a missing target, or
+// -1 when a step failed (its code set).  Codes are reported for source.
+int edit_result(ReplaceResult r, int count, const char *source);
+
 } // namespace vlibc

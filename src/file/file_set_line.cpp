@@ -47,22 +47,14 @@ int VLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szLi
     }
     // The flag word is not checked here: a negative one makes every match
     // fail, so the call ends as a miss.
-    long number = 0, at = 0;
-    bool read_ok = vlibc::line::for_each_line(t.fd.get(), {}, [&](std::string_view line) {
-        ++number;
-        if (!vlibc::line::line_match(line.data(), szPattern, flags))
-            return true;
-        at = number;
-        return flags >= 0 && (flags & LINE_MATCH_LAST) != 0;
-    });
-    if (!read_ok) {
-        VLIBC_ERR(ERR_READ_FAILED);
-        return -1;
-    }
-    if (at == 0) {
-        VLIBC_ERR(ERR_KEY_NOT_FOUND);
-        return 0;
-    }
+    const long at = vlibc::line::find_line(
+        t.fd.get(), flags >= 0 && (flags & LINE_MATCH_LAST) != 0,
+        [&](std::string_view line) {
+            return vlibc::line::line_match(line.data(), szPattern, flags) != 0;
+        },
+        VLIBC_SOURCE);
+    if (at <= 0)
+        return static_cast<int>(at);
     SetCopier copier(szLine, at);
     return vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier) ==
                    vlibc::ReplaceResult::kReplaced

@@ -54,12 +54,8 @@ int VLIBCFileSetLineByKey(const char *szFile, const SzList *pKeys, const char *s
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::line::Target t;
-    if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_OPEN_FAILED,
-                                 VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)
-        return -1;
     SetByKeyCopier copier(pKeys, szSeparators, szLine ? szLine : "");
-    return vlibc::safe_replace(t.dir, std::move(t.fd), t.st, kPolicy, copier) ==
+    return vlibc::line::rewrite(szFile, ERR_OPEN_FAILED, kPolicy, copier, VLIBC_SOURCE) ==
                    vlibc::ReplaceResult::kReplaced
                ? copier.replaced_
                : -1;

@@ -77,31 +77,16 @@ bool and_sorted(SzList *a, const SzList *b, int m, Result &r) {
     return true;
 }
 
+bool and_pass(SzList *a, const SzList *b, int ma, int mb, Result &r) {
+    if (mb == kUnsorted)
+        return and_b_unsorted(a, b, r);
+    if (ma == kUnsorted)
+        return and_a_unsorted(a, b, mb, r);
+    return a->nItem == 0 || and_sorted(a, b, ma, r);
+}
+
 } // namespace
 
 SzList *VLIBCSzListAnd(SzList *pList1, const SzList *pList2, int mode) {
-    if (!pList1 || !pList2) {
-        VLIBC_ERR(ERR_BAD_PARAMETERS);
-        return nullptr;
-    }
-    const int ma = pList1->fMode, mb = pList2->fMode;
-    if (ma != kUnsorted && mb != kUnsorted && ma != mb) {
-        VLIBC_ERR(ERR_BAD_PARAMETERS);
-        return nullptr;
-    }
-    Result r(&pList1, mode & kNewList, in_use(pList1));
-    if (!r.get())
-        return nullptr;
-    bool ok;
-    if (mb == kUnsorted)
-        ok = and_b_unsorted(pList1, pList2, r);
-    else if (ma == kUnsorted)
-        ok = and_a_unsorted(pList1, pList2, mb, r);
-    else if (pList1->nItem == 0)
-        ok = true;
-    else
-        ok = and_sorted(pList1, pList2, ma, r);
-    if (ok && ma && mb)
-        r.get()->fMode = ma;
-    return ok ? r.release() : nullptr;
+    return filter(pList1, pList2, mode, and_pass, VLIBC_SOURCE);
 }

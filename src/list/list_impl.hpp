@@ -187,6 +187,15 @@ inline int in_use(const SzList *l) noexcept {
 // The result mode that asks for a new list.
 inline constexpr int kNewList = 0x1000;
 
+// A pass of intersection or difference over A (in place) and B into R,
+// chosen by the two lists' sort modes ma and mb.
+using FilterPass = bool (*)(SzList *a, const SzList *b, int ma, int mb, Result &r);
+
+// The frame that intersection and difference share: the argument checks,
+// R in the result mode asked, the pass, and R marked sorted in A's mode when
+// both lists are sorted.  Failures are recorded for source.  R, or null.
+SzList *filter(SzList *a, const SzList *b, int mode, FilterPass pass, const char *source) noexcept;
+
 } // namespace vlibc::list
 
 namespace vlibc::list {

@@ -83,31 +83,16 @@ bool sub_sorted(SzList *a, const SzList *b, int m, Result &r) {
     return true;
 }
 
+bool sub_pass(SzList *a, const SzList *b, int ma, int mb, Result &r) {
+    if (ma == kUnsorted)
+        return sub_a_unsorted(a, b, r);
+    if (mb == kUnsorted)
+        return sub_b_unsorted(a, b, ma, r);
+    return a->nItem == 0 || sub_sorted(a, b, ma, r);
+}
+
 } // namespace
 
 SzList *VLIBCSzListSub(SzList *pList1, const SzList *pList2, int mode) {
-    if (!pList1 || !pList2) {
-        VLIBC_ERR(ERR_BAD_PARAMETERS);
-        return nullptr;
-    }
-    const int ma = pList1->fMode, mb = pList2->fMode;
-    if (ma != kUnsorted && mb != kUnsorted && ma != mb) {
-        VLIBC_ERR(ERR_BAD_PARAMETERS);
-        return nullptr;
-    }
-    Result r(&pList1, mode & kNewList, in_use(pList1));
-    if (!r.get())
-        return nullptr;
-    bool ok;
-    if (ma == kUnsorted)
-        ok = sub_a_unsorted(pList1, pList2, r);
-    else if (mb == kUnsorted)
-        ok = sub_b_unsorted(pList1, pList2, ma, r);
-    else if (pList1->nItem == 0)
-        ok = true;
-    else
-        ok = sub_sorted(pList1, pList2, ma, r);
-    if (ok && ma && mb)
-        r.get()->fMode = ma;
-    return ok ? r.release() : nullptr;
+    return filter(pList1, pList2, mode, sub_pass, VLIBC_SOURCE);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
 namespace vlibc::platform::punycode {
@@ -43,6 +44,22 @@ constexpr int digit_value(char16_t c) {
     if (c >= u'A' && c <= u'Z')
         return c - u'A';
     return -1;
+}
+
+// The argument checks of the coders, as ICU's: false to return 0 at once
+// (a failure already in *status, or U_ILLEGAL_ARGUMENT_ERROR set); a
+// srcLength of -1 becomes the length of the NUL-terminated src.
+inline bool accept(const UChar *src, int32_t *srcLength, const UChar *dest, int32_t destCapacity,
+                   UErrorCode *status) {
+    if (!status || U_FAILURE(*status))
+        return false;
+    if (!src || *srcLength < -1 || destCapacity < 0 || (!dest && destCapacity != 0)) {
+        *status = U_ILLEGAL_ARGUMENT_ERROR;
+        return false;
+    }
+    if (*srcLength == -1)
+        *srcLength = u_strlen(src);
+    return true;
 }
 
 // Ends a result of length units in dest as ICU's functions do: a NUL when

@@ -13,14 +13,8 @@ namespace vlibc::platform {
 int32_t icu_str_from_punycode(const UChar *src, int32_t srcLength, UChar *dest,
                               int32_t destCapacity, UErrorCode *status) {
     using namespace punycode;
-    if (!status || U_FAILURE(*status))
+    if (!accept(src, &srcLength, dest, destCapacity, status))
         return 0;
-    if (!src || srcLength < -1 || destCapacity < 0 || (!dest && destCapacity != 0)) {
-        *status = U_ILLEGAL_ARGUMENT_ERROR;
-        return 0;
-    }
-    if (srcLength == -1)
-        srcLength = u_strlen(src);
 
     // Everything before the last delimiter is basic code points, copied.
     int32_t basic = srcLength;

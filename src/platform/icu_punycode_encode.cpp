@@ -22,14 +22,8 @@ template <typename F> void for_each_code_point(const UChar *s, int32_t n, F f) {
 int32_t icu_str_to_punycode(const UChar *src, int32_t srcLength, UChar *dest, int32_t destCapacity,
                             UErrorCode *status) {
     using namespace punycode;
-    if (!status || U_FAILURE(*status))
+    if (!accept(src, &srcLength, dest, destCapacity, status))
         return 0;
-    if (!src || srcLength < -1 || destCapacity < 0 || (!dest && destCapacity != 0)) {
-        *status = U_ILLEGAL_ARGUMENT_ERROR;
-        return 0;
-    }
-    if (srcLength == -1)
-        srcLength = u_strlen(src);
 
     // The basic code points first, as they are, then the delimiter when
     // there were any.  Output beyond the capacity is counted, not written.

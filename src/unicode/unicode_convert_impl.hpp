@@ -28,6 +28,29 @@ inline int deliver(const char *result, int length, char *destination, int size) 
     return length;
 }
 
+// The start that the string conversions to and from code page n share: the
+// argument checks, and code page 0 (UTF-8 itself) delivered as it stands.
+// Returns code page n's converter with source's length in *len, or null with
+// the call's result in *result (the length delivered, or -1 with the error
+// recorded on behalf of who).
+inline UConverter *open_str_conversion(int n, const char *source, char *destination, int size,
+                                       std::size_t *len, int *result, const char *who) {
+    *result = -1;
+    if (!source || size < 0 || (size > 0 && !destination)) {
+        VLIBC_ERR_AS(ERR_BAD_PARAMETERS, who);
+        return nullptr;
+    }
+    *len = std::strlen(source);
+    if (n == 0) {
+        if (*len > INT_MAX)
+            VLIBC_ERR_AS(ERR_OUT_OF_MEMORY, who);
+        else
+            *result = deliver(source, static_cast<int>(*len), destination, size);
+        return nullptr;
+    }
+    return VLIBCUnicodeIOpenConvertor(n);
+}
+
 // Converts the n units of u to UTF-8 under the destination rule (6 bytes
 // per unit, as ICU may need at most 3).  A destination that holds that
 // much takes the result directly; otherwise it goes through a work buffer,

@@ -6,6 +6,7 @@
 #include <vexocore/list.h>
 
 #include "support/fault.hpp"
+#include "support/test_hash.hpp"
 #include "support/test_support.hpp"
 
 #include <map>
@@ -21,33 +22,7 @@ using vexotest::write_file;
 using Pairs = std::map<std::string, std::string>;
 using Kv = std::vector<std::pair<std::string, std::string>>;
 
-struct Hash {
-    SzHash *h = VLIBCSzHashAlloc(0);
-    Hash() = default;
-    explicit Hash(const Kv &pairs) {
-        for (const auto &[k, v] : pairs)
-            VLIBCSzHashSetValue(&h, k.c_str(), v.c_str());
-    }
-    ~Hash() { VLIBCSzHashFree(h); }
-    Pairs pairs() const {
-        Pairs out;
-        for (int i = 0; i < h->nBucket; ++i)
-            if (h->rgBucket[i].pszKey)
-                out[h->rgBucket[i].pszKey] = h->rgBucket[i].pszValue;
-        return out;
-    }
-    // Lines in bucket order, as the writers put them.
-    std::string lines(bool quoted = false) const {
-        std::string out;
-        for (int i = 0; i < h->nBucket; ++i)
-            if (h->rgBucket[i].pszKey) {
-                std::string v = h->rgBucket[i].pszValue;
-                out += std::string(h->rgBucket[i].pszKey) + "=" + (quoted ? "\"" + v + "\"" : v) +
-                       "\n";
-            }
-        return out;
-    }
-};
+using Hash = vexotest::PairHash;
 
 struct SetKeysCase {
     const char *id;

@@ -25,6 +25,7 @@
 
 namespace {
 
+using vexotest::as_nobody;
 using vexotest::read_file;
 using vexotest::run_shell;
 using vexotest::shell_quote;
@@ -466,22 +467,6 @@ TEST_F(KvWriteReliability, ReadersSeeWholeFilesDuringRewrites) {
     EXPECT_GT(shared->reads.load(), 100);
     munmap(shared, sizeof(Shared));
     EXPECT_EQ(read_file(target), a);
-}
-
-// Runs fn in a child that has become uid/gid 65534, in the file's group 2345
-// (so that it may read the file but not give it away); returns fn's result.
-int as_nobody(const std::function<int()> &fn) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        const gid_t groups[] = {2345};
-        if (setgroups(1, groups) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-            setresuid(65534, 65534, 65534) != 0)
-            _exit(100);
-        _exit(fn());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 
 TEST(KvWriteShortReadReliability, PiecewiseReadsLoseNothing) {

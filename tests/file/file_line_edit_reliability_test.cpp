@@ -21,6 +21,7 @@
 
 namespace {
 
+using vexotest::as_nobody;
 using vexotest::path_exists;
 using vexotest::read_file;
 using vexotest::run_shell;
@@ -212,22 +213,6 @@ TEST_F(LineEditReliability, InjectedFailureAtEveryCallOfEachEditor) {
             }
         }
     }
-}
-
-// Runs fn in a child that has become uid/gid 65534 in group 2345 (it may
-// read the file and write the directory, but not give a file away).
-int as_nobody(const std::function<int()> &fn) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        const gid_t groups[] = {2345};
-        if (setgroups(1, groups) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-            setresuid(65534, 65534, 65534) != 0)
-            _exit(100);
-        _exit(fn());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 
 // A caller that cannot give the copy the file's owner is refused, and the

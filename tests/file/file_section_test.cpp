@@ -4,6 +4,7 @@
 #include <vexocore/hash.h>
 #include <vexocore/list.h>
 
+#include "support/test_hash.hpp"
 #include "support/test_support.hpp"
 
 #include <cstring>
@@ -21,29 +22,7 @@ using vexotest::write_file;
 using Pairs = std::map<std::string, std::string>;
 using Items = std::vector<std::string>;
 
-struct Hash {
-    SzHash *h = VLIBCSzHashAlloc(0);
-    Hash() = default;
-    explicit Hash(const Pairs &p) {
-        for (const auto &[k, v] : p)
-            VLIBCSzHashSetValue(&h, k.c_str(), v.c_str());
-    }
-    ~Hash() { VLIBCSzHashFree(h); }
-    Pairs pairs() const {
-        Pairs out;
-        for (int i = 0; i < h->nBucket; ++i)
-            if (h->rgBucket[i].pszKey)
-                out[h->rgBucket[i].pszKey] = h->rgBucket[i].pszValue;
-        return out;
-    }
-    std::string lines() const {
-        std::string out;
-        for (int i = 0; i < h->nBucket; ++i)
-            if (h->rgBucket[i].pszKey)
-                out += std::string(h->rgBucket[i].pszKey) + "=" + h->rgBucket[i].pszValue + "\n";
-        return out;
-    }
-};
+using Hash = vexotest::PairHash;
 
 Pairs section(const std::string &path, const char *name) {
     Hash h;

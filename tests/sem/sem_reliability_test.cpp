@@ -19,6 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using semtest::fork_child;
+using semtest::fork_holder;
 using semtest::Signal;
 using semtest::value;
 using semtest::wait_for;
@@ -43,13 +44,7 @@ TEST(SemReliability, KilledHolderHandsOverAtOnce) {
     int h = VLIBCSemOpen(kKey);
     ASSERT_GE(h, 0);
     Signal held;
-    pid_t holder = fork_child([&] {
-        if (VLIBCSemLock(h) != 0)
-            return 1;
-        held.post();
-        pause();
-        return 0;
-    });
+    pid_t holder = fork_holder(h, held);
     ASSERT_TRUE(held.wait());
     // The waiter reports how long after the kill it got the lock.
     struct Shared {

@@ -2,6 +2,8 @@
 // kernel sees them.
 #pragma once
 
+#include <vexocore/sem.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -41,6 +43,18 @@ struct Signal {
         return read(fd[0], &c, 1) == 1;
     }
 };
+
+// A child that takes the lock of handle h, posts held and keeps the lock
+// until it is killed (exit status 1 when the lock fails).
+inline pid_t fork_holder(int h, const Signal &held) {
+    return fork_child([&] {
+        if (VLIBCSemLock(h) != 0)
+            return 1;
+        held.post();
+        pause();
+        return 0;
+    });
+}
 
 inline int value(int handle, int num) {
     return semctl(handle, num, GETVAL);

@@ -18,6 +18,7 @@
 namespace {
 
 using semtest::fork_child;
+using semtest::fork_holder;
 using semtest::Signal;
 using semtest::value;
 using semtest::wait_for;
@@ -65,13 +66,7 @@ TEST(SemLock, TryLockSeesAHolderInAnotherProcessUntilItDies) {
     int h = VLIBCSemOpen(kKey);
     ASSERT_GE(h, 0);
     Signal held;
-    pid_t holder = fork_child([&] {
-        if (VLIBCSemLock(h) != 0)
-            return 1;
-        held.post();
-        pause();
-        return 0;
-    });
+    pid_t holder = fork_holder(h, held);
     ASSERT_TRUE(held.wait());
     errno = 0;
     EXPECT_EQ(VLIBCSemTryLock(h), -1);

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <syslog.h>
@@ -155,6 +156,20 @@ void expect_same(const Snapshot &a, const Snapshot &b, const std::string &what) 
     EXPECT_EQ(a.st.st_uid, b.st.st_uid) << what;
     EXPECT_EQ(a.st.st_gid, b.st.st_gid) << what;
     EXPECT_EQ(a.st.st_mode, b.st.st_mode) << what;
+}
+
+int as_nobody(const std::function<int()> &fn) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        const gid_t groups[] = {2345};
+        if (setgroups(1, groups) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+            setresuid(65534, 65534, 65534) != 0)
+            _exit(100);
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 
 } // namespace vexotest

@@ -61,6 +61,12 @@ std::string capture_syslog(const std::function<void()> &fn);
 // its standard output is stored in *out when out is not null.
 int run_shell(const std::string &command, std::string *out = nullptr);
 
+// Runs fn in a child that has become uid/gid 65534, in group 2345 (the
+// group the tests give their files, so that it may read them but not give
+// them away).  Returns fn's result, 100 when the switch failed, 200 when the
+// child did not exit.
+int as_nobody(const std::function<int()> &fn);
+
 // Quotes s for the POSIX shell.
 std::string shell_quote(const std::string &s);
 

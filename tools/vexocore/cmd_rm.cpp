@@ -18,9 +18,7 @@ int run(vexocli::Call &call) {
     if (int status = vexocli::target_path(call, file, &path); status >= 0)
         return status;
     vexocli::LockRequest locks;
-    if (int status = locks.read(call, call.values("lock")); status >= 0)
-        return status;
-    if (int status = locks.take(call); status != vexocli::kExitOk)
+    if (int status = locks.take_asked(call); status != vexocli::kExitOk)
         return status;
     // A file that cannot be opened leaves the error state as it was: start
     // from a clear one to tell that case apart.
@@ -50,11 +48,7 @@ const vexocli::Command cmd({
             "\n"
             "exit status: 0 removed; 1 KEY was not there (said with -v), or a lock\n"
             "held elsewhere; 2 failed or a usage error.\n",
-    .options = {vexocli::kOptLock,
-                vexocli::kOptWait,
-                {"nonblock", 'n', nullptr, "fail at once when the lock is held elsewhere", "lock",
-                 "wait"},
-                vexocli::kOptFollow,
+    .options = {vexocli::kOptLock, vexocli::kOptWait, vexocli::kOptNonblock, vexocli::kOptFollow,
                 vexocli::kOptVerbose},
     .min_args = 2,
     .max_args = 2,

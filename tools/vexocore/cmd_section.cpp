@@ -107,9 +107,7 @@ int change(vexocli::Call &call, int (*edit)(vexocli::Call &, const char *path)) 
     if (int status = vexocli::target_path(call, file, &path); status >= 0)
         return status;
     vexocli::LockRequest locks;
-    if (int status = locks.read(call, call.values("lock")); status >= 0)
-        return status;
-    if (int status = locks.take(call); status != vexocli::kExitOk)
+    if (int status = locks.take_asked(call); status != vexocli::kExitOk)
         return status;
     int status = edit(call, path.c_str());
     locks.release();
@@ -185,9 +183,6 @@ int run_rm(vexocli::Call &call) {
 
 using vexocli::Complete;
 
-const vexocli::Option kOptNonblock{
-    "nonblock", 'n', nullptr, "fail at once when the lock is held elsewhere", "lock", "wait"};
-
 const vexocli::Command get_cmd({
     .name = "section get",
     .usage = {"[-v] FILE SECTION [KEY]"},
@@ -221,7 +216,7 @@ const vexocli::Command set_cmd({
             "\n"
             "exit status: 0 set; 1 a lock held elsewhere; 2 refused, failed or a\n"
             "usage error.\n",
-    .options = {vexocli::kOptLock, vexocli::kOptWait, kOptNonblock, vexocli::kOptFollow},
+    .options = {vexocli::kOptLock, vexocli::kOptWait, vexocli::kOptNonblock, vexocli::kOptFollow},
     .min_args = 3,
     .max_args = -1,
     .arg_complete = {Complete::kFile, Complete::kNothing},
@@ -238,7 +233,7 @@ const vexocli::Command rm_cmd({
             "\n"
             "exit status: 0 removed; 1 no such section or KEY (said with -v), or a\n"
             "lock held elsewhere; 2 failed or a usage error.\n",
-    .options = {vexocli::kOptLock, vexocli::kOptWait, kOptNonblock, vexocli::kOptFollow,
+    .options = {vexocli::kOptLock, vexocli::kOptWait, vexocli::kOptNonblock, vexocli::kOptFollow,
                 vexocli::kOptVerbose},
     .min_args = 2,
     .max_args = 3,

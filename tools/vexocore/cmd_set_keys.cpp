@@ -65,9 +65,9 @@ int run(vexocli::Call &call) {
         quoted ? (crlf ? "%s=\"%s\"\r\n" : "%s=\"%s\"\n") : (crlf ? "%s=%s\r\n" : "%s=%s\n");
 
     vexocli::LockRequest locks;
-    if (int status = locks.read(call, call.values("lock")); status >= 0)
-        return status;
-    if (int status = locks.take(call); status != vexocli::kExitOk)
+
+    if (int status = locks.take_asked(call); status != vexocli::kExitOk)
+
         return status;
     int status = vexocli::kExitOk;
     if (VLIBCFileSetKeys(path.c_str(), h.set, h.remove, format) < 0)
@@ -95,8 +95,7 @@ const vexocli::Command cmd({
                 {"quoted", 0, nullptr, "always write KEY=\"VALUE\""},
                 vexocli::kOptLock,
                 vexocli::kOptWait,
-                {"nonblock", 'n', nullptr, "fail at once when the lock is held elsewhere", "lock",
-                 "wait"},
+                vexocli::kOptNonblock,
                 vexocli::kOptFollow},
     .min_args = 1,
     .max_args = -1,

@@ -29,6 +29,8 @@ const Option kOptWait{"wait",
                       "lock",
                       nullptr,
                       "timeout"};
+const Option kOptNonblock{
+    "nonblock", 'n', nullptr, "fail at once when the lock is held elsewhere", "lock", "wait"};
 const Option kOptVerbose{"verbose", 'v', nullptr, "say why on standard error for exit status 1"};
 const Option kOptFollow{"follow-symlinks", 0, nullptr,
                         "when FILE is a symbolic link, change the file it points to"};

@@ -122,6 +122,7 @@ class Call {
 // Options shared by several commands: one name per meaning.
 extern const Option kOptLock;      // --lock NAME (repeatable)
 extern const Option kOptWait;      // -w, --wait SECONDS (alias --timeout), needs --lock
+extern const Option kOptNonblock;  // -n, --nonblock: the lock or nothing at once, needs --lock
 extern const Option kOptVerbose;   // -v, --verbose: a message for a negative answer
 extern const Option kOptFollow;    // --follow-symlinks
 extern const Option kOptTimeLimit; // -t, --time-limit SECONDS: for commands that run a program

@@ -84,9 +84,9 @@ int write_key(Call &call, bool append) {
         format.insert(format.size() - 1, "\r");
 
     LockRequest locks;
-    if (int status = locks.read(call, call.values("lock")); status >= 0)
-        return status;
-    if (int status = locks.take(call); status != kExitOk)
+
+    if (int status = locks.take_asked(call); status != kExitOk)
+
         return status;
     int r = append ? VLIBCFileAppendKey(path.c_str(), key, value.c_str(), format.c_str())
                    : VLIBCFileSetKeyValue(path.c_str(), key, value.c_str(), format.c_str());

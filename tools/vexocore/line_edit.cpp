@@ -17,9 +17,7 @@ std::string edit_step(const char *file, bool creates) {
 
 int locked_edit(Call &call, const char *file, bool creates, int (*edit)(Call &call)) {
     LockRequest locks;
-    if (int status = locks.read(call, call.values("lock")); status >= 0)
-        return status;
-    if (int status = locks.take(call); status != kExitOk)
+    if (int status = locks.take_asked(call); status != kExitOk)
         return status;
     VLIBCErrSet(0);
     int r = edit(call);

@@ -126,6 +126,12 @@ int LockRequest::read(const Call &call, const std::vector<const char *> &names) 
     return -1;
 }
 
+int LockRequest::take_asked(const Call &call) {
+    if (int status = read(call, call.values("lock")); status >= 0)
+        return status;
+    return take(call);
+}
+
 int LockRequest::take(const Call &call) {
     if (!bits_)
         return kExitOk;

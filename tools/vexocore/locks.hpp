@@ -49,6 +49,9 @@ class LockRequest {
     // elsewhere ("vexocore: lock NAME: held by another process"); or the
     // call's failure status.
     int take(const Call &call);
+    // read() of the --lock names, then take(): kExitOk, or the exit status
+    // of either.
+    int take_asked(const Call &call);
     void release() const;
 
     // Leaves the descriptors of the locks taken open across exec and names
