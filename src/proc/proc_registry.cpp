@@ -2,10 +2,12 @@
 
 #include <vexocore/proc.h>
 
+#include "internal/vlibc.hpp"
 #include "platform/platform_shm.hpp"
 
 #include <algorithm>
 #include <signal.h>
+#include <unistd.h>
 
 namespace vlibc::proc {
 
@@ -49,6 +51,26 @@ void RegistrySession::remove(int i) {
     if (i != last)
         reg_->entries[i] = reg_->entries[last];
     reg_->nEntries = last;
+}
+
+int own_entry(const RegistrySession &s, int opId, const char *source) {
+    switch (s.status()) {
+    case RegistrySession::kOpen:
+        break;
+    case RegistrySession::kLockTimedOut:
+    case RegistrySession::kLockFailed:
+        return -1;
+    case RegistrySession::kNoSegment:
+    case RegistrySession::kSegmentFailed:
+        VLIBC_ERR_AS(ERR_OUT_OF_MEMORY, source);
+        return -1;
+    }
+    const pid_t me = ::getpid();
+    for (int i = 0; i < s.count(); ++i)
+        if (s.get()->entries[i].opId == opId && s.get()->entries[i].pid == me)
+            return i;
+    VLIBC_ERR_AS(ERR_OP_UNREGISTERED, source);
+    return -2;
 }
 
 bool registry_pid_alive(pid_t pid) {

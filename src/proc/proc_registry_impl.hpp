@@ -47,6 +47,12 @@ class RegistrySession {
     Registry *reg_ = nullptr;
 };
 
+// The index of this process's entry for opId in an open session, or -1
+// when the session did not open (ERR_OUT_OF_MEMORY for a missing or
+// unusable segment, recorded for source; a lock failure's code stands), or
+// -2 with ERR_OP_UNREGISTERED when there is no such entry.
+int own_entry(const RegistrySession &s, int opId, const char *source);
+
 // Liveness as the registry sees it: signal 0 succeeds.
 bool registry_pid_alive(pid_t pid);
 
