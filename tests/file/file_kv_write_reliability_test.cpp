@@ -79,11 +79,18 @@ struct Call {
     long result;
 };
 
-// Runs command under strace and lists the calls of interest in order.
+// The tracer sets the tool's environment itself: with env(1) between them,
+// env's calls would be counted too, and counted apart from the tool's where
+// the tool is of another personality (i386, whose call numbers differ).
+const std::string kStraceEnv = "-E ASAN_OPTIONS=detect_leaks=0 ";
+
+// Runs command (the tool with its arguments, after the tracer's options)
+// under strace and lists the calls of interest in order.  A 32-bit tool
+// changes owners with fchown32.
 std::vector<Call> trace(const std::string &command, const std::string &log) {
     std::string cmd = "strace -qq -o " + log +
-                      " -e trace=openat,read,write,fsync,fchown,fchmod,close,renameat " + command +
-                      " >/dev/null 2>&1";
+                      " -e trace=openat,read,write,fsync,fchown,fchown32,fchmod,close,renameat " +
+                      command + " >/dev/null 2>&1";
     run_shell(cmd);
     std::vector<Call> calls;
     std::map<std::string, int> count;
@@ -130,10 +137,10 @@ std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::str
             points.push_back({"read", c, ERR_WRITE_FAILED});
         else if (c.name == "write" && temp_fd >= 0 && fd_is(c, temp_fd))
             points.push_back({"write" + std::to_string(++writes), c, ERR_WRITE_FAILED});
-        else if ((c.name == "fsync" || c.name == "fchown" || c.name == "fchmod" ||
-                  c.name == "close") &&
+        else if ((c.name == "fsync" || c.name == "fchown" || c.name == "fchown32" ||
+                  c.name == "fchmod" || c.name == "close") &&
                  temp_fd >= 0 && fd_is(c, temp_fd)) {
-            points.push_back({c.name, c, ERR_WRITE_FAILED});
+            points.push_back({c.name == "fchown32" ? "fchown" : c.name, c, ERR_WRITE_FAILED});
             if (c.name == "close")
                 temp_fd = -2;
         } else if (c.name == "renameat" && c.args.size() > name.size() &&
@@ -172,10 +179,10 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
         ASSERT_EQ(chown(target.c_str(), 1234, 2345), 0);
         ASSERT_EQ(chmod(target.c_str(), 02640), 0);
     };
-    std::string env = "env ASAN_OPTIONS=detect_leaks=0 ";
     std::string set = std::string(VEXO_CLI) + " set " + shell_quote(target) + " key7 new";
     reset();
-    std::vector<Point> points = rewrite_points(trace(env + set, dir.file("../trace.log")), target);
+    std::vector<Point> points =
+        rewrite_points(trace(kStraceEnv + set, dir.file("../trace.log")), target);
     std::vector<std::string> names;
     for (const Point &p : points)
         names.push_back(p.what);
@@ -192,7 +199,7 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
                                  ":when=" + std::to_string(p.call.nth);
             std::string out;
             int status = run_shell("strace -qq -o /dev/null -e trace=" + p.call.name +
-                                       " -e inject=" + inject + " " + env + set + " 2>&1",
+                                       " -e inject=" + inject + " " + kStraceEnv + set + " 2>&1",
                                    &out);
             std::string what = p.what + " " + err;
             // Only a failed sync of the directory comes after the rename:
@@ -261,8 +268,7 @@ TEST_F(KvWriteReliability, InjectedCallFailuresInProcess) {
 TEST_F(KvWriteReliability, RemoveKeyLeavesTheCopyAfterFailedCommit) {
     TempDir dir;
     std::string target = dir.file("f.conf");
-    std::string rm = "env ASAN_OPTIONS=detect_leaks=0 " + std::string(VEXO_CLI) + " rm " +
-                     shell_quote(target) + " b";
+    std::string rm = kStraceEnv + std::string(VEXO_CLI) + " rm " + shell_quote(target) + " b";
     write_file(target, "a=1\nb=2\n");
     std::vector<Point> points = rewrite_points(trace(rm, dir.file("../trace2.log")), target);
     ASSERT_FALSE(points.empty());
@@ -295,8 +301,8 @@ TEST_F(KvWriteReliability, AppendKeyReadErrorAppendsNothing) {
     TempDir dir;
     std::string target = dir.file("f.conf");
     write_file(target, "a=1\nb=2\n");
-    std::string append = "env ASAN_OPTIONS=detect_leaks=0 " + std::string(VEXO_CLI) + " append " +
-                         shell_quote(target) + " c 3";
+    std::string append =
+        kStraceEnv + std::string(VEXO_CLI) + " append " + shell_quote(target) + " c 3";
     std::vector<Call> calls = trace(append, dir.file("../trace3.log"));
     write_file(target, "a=1\nb=2\n");
     long fd = -1;
