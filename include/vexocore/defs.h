@@ -25,7 +25,7 @@
  * give both there.
  */
 #include <limits.h>
-#if defined(__GLIBC__) && defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4 && \
+#if defined(__GLIBC__) && defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4 &&                \
     !(defined(__USE_TIME_BITS64) && defined(__USE_FILE_OFFSET64))
 #error "libvexocore needs -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 on a 32-bit target"
 #endif
