@@ -25,6 +25,10 @@ mkdir -p "$out"
 cp "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$out/"
 echo "package test: built $(cd "$out" && ls ./*.deb | grep -v dbgsym | tr '\n' ' ')"
 
+# dpkg-shlibdeps found the db library that the library links.
+depends=$(dpkg-deb -f "$out"/libvexocore4_*.deb Depends)
+case $depends in *libdb1-compat*) ;; *) fail "libvexocore4 does not depend on libdb1-compat: $depends" ;; esac
+
 # lintian: errors fail, warnings are shown.
 lintian --tag-display-limit 0 "$out"/*.changes >"$work/lintian.log" 2>&1 || true
 grep -v '^running with root privileges' "$work/lintian.log" || true

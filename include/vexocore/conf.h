@@ -165,6 +165,63 @@ VLIBC_API int VLIBCInfoGetKeyValFromTmp(const char *key, char *buffer, int size)
  */
 VLIBC_API int VLIBCConfigUart2(int fd);
 
+/* ---- Code-page and scripting settings ---------------------------------- */
+
+/*
+ * Code-page settings: "codepage" (the system code page) and
+ * "codepage_mediaservice" (the media service's) in the settings file hold a
+ * language name of VLIBCCodepageValueParse (unicode.h), such as "enu".
+ */
+
+/*
+ * Stores in *out the code page of the language named by "codepage_mediaservice"
+ * (kind 4) or "codepage" (any other kind), as VLIBCCodepageValueParse(kind,
+ * name) gives it, and returns 0.  Returns -1: ERR_BAD_PARAMETERS for a null
+ * out; the reader's code for a missing file (ERR_OPEN_FAILED), a missing key
+ * (ERR_KEY_NOT_FOUND) or a value of 8 bytes or more (ERR_NOT_ENOUGH_MEMORY);
+ * no code of its own for an unknown language; ERR_BAD_PARAMETERS (logged) for
+ * a known language with a kind outside 1 to 4.
+ */
+VLIBC_API int VLIBCCodePageGet(int kind, int *out);
+/*
+ * Writes name, as given, as "codepage" (kind 1) or "codepage_mediaservice"
+ * (kind 4) into the settings file.  Takes no lock: a caller that may race
+ * with other writers of the settings file holds lock_vexoinfo itself.
+ * Returns 0, or -1, logged: ERR_BAD_PARAMETERS for a null name, a name that
+ * VLIBCCodepageValueParse(kind, name) refuses, or another kind (nothing
+ * written); the writer's code when the write failed (file unchanged).
+ */
+VLIBC_API int VLIBCCodePageSet(int kind, const char *name);
+/*
+ * Returns 1 when "client code page" of the file-sharing configuration
+ * "/usr/vexo/etc/smb.conf" (its first key line) is exactly "932", "936",
+ * "949" or "950", else 0 (also for a missing key or file).  Sets no code of
+ * its own; the reader's may be left.
+ */
+VLIBC_API int VLIBCBlVLIBIsDByte(void);
+/*
+ * Switches the web scripting engine's register_globals, under lock_vexoinfo
+ * (5 seconds of retries) for the whole of both rewrites: first
+ * phpregisterglobal="yes" (enable non-zero) or "no" in the settings file,
+ * then the scripting configuration "/usr/vexo/etc/php.ini", which is
+ * rewritten by safe replacement (owner, group and mode kept, synced before
+ * the rename): its comment lines ('#' or ';' first) and blank lines are
+ * dropped, every line beginning with "register_globals" becomes
+ * "register_globals = On" or "register_globals = Off", and every other line
+ * is copied as it is.  A line is judged by its first bytes as a whole, however
+ * long it is.  A configuration without a register_globals line gets none.
+ *
+ * Returns 0, or -1, logged: the lock not taken (ERR_LOCK_FAILED, nothing
+ * changed); the settings file not written (its writer's code, nothing
+ * changed); the configuration missing (no code) or not rewritten (the code of
+ * the failed step: ERR_OPEN_FAILED, ERR_READ_FAILED, ERR_WRITE_FAILED,
+ * ERR_RENAME_FAILED, ERR_OUT_OF_MEMORY).  After a failure in the
+ * configuration the settings file already holds the new value while the
+ * configuration is unchanged; only a failed sync of its directory after the
+ * rename (ERR_WRITE_FAILED) leaves the new configuration in place.
+ */
+VLIBC_API int VLIBCSetPHPConf(int enable);
+
 VLIBC_END_DECLS
 
 #endif

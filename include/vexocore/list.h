@@ -160,6 +160,138 @@ VLIBC_API int VLIBCSzListUTF8StrCasecmp(const char **a, const char **b);
  * output; returns the result of the last printf. */
 VLIBC_API int VLIBCISzListDump(const SzList *list);
 
+/*
+ * The set operations.  mode 0 works in place: the first list is changed
+ * (blank slots dropped first) and returned; mode 0x1000 leaves it unchanged
+ * and returns a new list that the caller frees with VLIBCSzListFree.  Sorted
+ * lists (fMode 1 or 16) are merged in order and searched by halving,
+ * unsorted ones scanned; blank slots are skipped.  Each returns null with
+ * ERR_BAD_PARAMETERS for a null list or handle or two lists sorted in
+ * different modes, with ERR_OUT_OF_MEMORY when the new list or its growth
+ * cannot be had, or with the error of a failed caseless comparison (a sorted
+ * list in a mode other than 1 or 16 gives null with no code); a new list is
+ * then freed, and in place the first list keeps the changes made so far.
+ */
+
+/*
+ * Union of *ppList and pList2.  Both unsorted: A's items, then the B items A
+ * lacks (in place a B item repeated in B is added once; in a new list once
+ * per copy).  A unsorted, B sorted: in place A's items not in B, then all of
+ * B; a new list has all of B, then A's items not in B; unsorted.  A sorted,
+ * B unsorted: the B items not yet in the result are added; in place sorted
+ * again, a new list unsorted.  Both sorted: one merge, items equal in both
+ * once (A's spelling), sorted.  In place *ppList always holds the current
+ * list, which moves when it grows.
+ */
+VLIBC_API SzList *VLIBCSzListOr(SzList **ppList, const SzList *pList2, int mode);
+
+/*
+ * Intersection of pList1 and pList2.  B unsorted: A's items equal by strcmp
+ * to some B item (a new list gets one copy per equal B item, unsorted).  A
+ * unsorted, B sorted: A's items found in B.  Both sorted: one merge, each B
+ * item matching one A item; a new list gets B's spelling and the sort mode.
+ */
+VLIBC_API SzList *VLIBCSzListAnd(SzList *pList1, const SzList *pList2, int mode);
+
+/*
+ * Difference pList1 minus pList2.  A unsorted: A's items that B does not
+ * hold.  A sorted, B unsorted: each B item cancels one equal A item (a new
+ * list is unsorted, in A's order).  Both sorted: one merge, each B item
+ * cancelling at most one equal A item; sorted.
+ */
+VLIBC_API SzList *VLIBCSzListSub(SzList *pList1, const SzList *pList2, int mode);
+
+/*
+ * Replaces item index with a copy of szString (over the old string when it
+ * fits, else in new storage, growing the list and updating *ppList).  A
+ * sorted list is sorted again.  Returns the index at which the new string
+ * now stands, or -1: ERR_BAD_PARAMETERS for a null handle, list or string or
+ * an index out of range; ERR_OUT_OF_MEMORY when the list cannot grow (the
+ * list then unchanged).
+ */
+VLIBC_API int VLIBCSzListSet(SzList **ppList, int index, const char *szString);
+
+/*
+ * Joins the items (blank slots as empty items) with szSep between them into
+ * *pszResult, an existing heap buffer of *pcbResult bytes, enlarged with
+ * reallocf when it is too small (*pszResult and *pcbResult then updated).
+ * Returns the bytes needed: every item plus a separator each, plus one; 0 for
+ * an empty list (the buffer untouched).  -1 with ERR_BAD_PARAMETERS for a
+ * null argument or a negative size, or ERR_OUT_OF_MEMORY (after a failed
+ * enlargement the buffer is freed and *pszResult is null); both logged.
+ */
+VLIBC_API int VLIBCSzListJoin(const SzList *pList, const char *szSep, char **pszResult,
+                              int *pcbResult);
+
+/*
+ * Writes the items with szSep between them into szBuf (cbBuf bytes, zeroed
+ * first).  Returns the length of the text, or -1: ERR_BAD_PARAMETERS (logged)
+ * for a null argument or cbBuf below 1; ERR_DUMP_TOO_LONG when the text and
+ * its NUL do not fit, szBuf then holding the items that did.
+ */
+VLIBC_API int VLIBCSzListDump2Str(const SzList *pList, const char *szSep, char *szBuf, int cbBuf);
+/* ---- List packing ------------------------------------------------------ */
+
+/*
+ * A list is stored as one database record (bdb.h): the image of its block,
+ * nSize bytes, with 32-bit fields in the machine's byte order, whatever the
+ * host's pointer size:
+ *
+ *   0 nSize, 4 nItem, 8 nFree, 12 fMode (signed); 16 EndofFree and
+ *   20 pszEmpty (offsets, unsigned; pszEmpty is nSize - 1); 24 the nItem item
+ *   offsets (4 bytes each; a blank slot holds nSize - 1); then the free gap
+ *   (nFree bytes, zero when written here, ignored on reading); from
+ *   EndofFree to the end the strings with their NULs, the last byte 0.
+ *
+ * Offsets count from the record's first byte.  On a host with 8-byte
+ * pointers a list's own header and slots are larger than the record's, so
+ * nFree differs between a list and its record, and a record whose items do
+ * not fit the list layout in nSize bytes unpacks into a larger block
+ * (doubled until they fit).
+ *
+ * The database key of a list is the caller's key upper-cased
+ * (VLIBCUnicodeUTF8StrUpper), after a '#' in the normal form, stored with
+ * its NUL: 'users' is the key '#USERS' of 7 bytes, or 'USERS' of 6 without
+ * the prefix.
+ */
+
+struct BdbHandle;
+
+/* A packed copy of list, size bytes (which must be its nSize).  Free it with
+ * free.  Null: ERR_BAD_PARAMETERS (null list, size not nSize),
+ * ERR_OUT_OF_MEMORY. */
+VLIBC_API void *VLIBCListDBPack(const SzList *list, int size);
+
+/*
+ * A new list from a packed record of length bytes (free it with
+ * VLIBCSzListFree); it keeps the record's fMode and is grown, searched and
+ * changed like any other.  The record is checked before use: nSize equal to
+ * length, fMode 0, 1 or 16, 24 + 4 * nItem <= EndofFree <= nSize - 1,
+ * pszEmpty nSize - 1 over a 0 byte, every item offset from EndofFree to
+ * nSize - 1, item strings (blank slots aside) no longer together than the
+ * string storage (so that growing the list, which copies each, fits).  Null: ERR_BAD_PARAMETERS
+ * (null record, length 0 or less), ERR_BDB_FORMAT (a damaged record), ERR_OUT_OF_MEMORY.
+ */
+VLIBC_API SzList *VLIBCListDBUnpack(const void *record, int length);
+
+/* Stores list under key (upper-cased, after '#' when prefix is non-zero).
+ * Returns 0, or -1: ERR_BAD_PARAMETERS (null handle, key or list),
+ * ERR_OUT_OF_MEMORY, the upper-casing's code, VLIBCBdbSet's code. */
+VLIBC_API int VLIBCListDBSet1(struct BdbHandle *handle, const char *key, const SzList *list,
+                              int prefix);
+
+/* VLIBCListDBSet1 with the prefix. */
+VLIBC_API int VLIBCListDBSet(struct BdbHandle *handle, const char *key, const SzList *list);
+
+/* The list stored under key (formed as by VLIBCListDBSet1), as a new list;
+ * null when it is absent (ERR_KEY_NOT_FOUND) or on failure:
+ * ERR_BAD_PARAMETERS, ERR_OUT_OF_MEMORY, ERR_BDB_FORMAT (a damaged record),
+ * the upper-casing's or VLIBCBdbGet's code. */
+VLIBC_API SzList *VLIBCListDBGet1(struct BdbHandle *handle, const char *key, int prefix);
+
+/* VLIBCListDBGet1 with the prefix. */
+VLIBC_API SzList *VLIBCListDBGet(struct BdbHandle *handle, const char *key);
+
 VLIBC_END_DECLS
 
 #endif

@@ -4,11 +4,73 @@
 
 #include "string/string_impl.hpp"
 
+#include <vexocore/hash.h>
+#include <vexocore/list.h>
+
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace vlibc::file {
+
+// A list or hash freed when it goes out of scope; functions that may move
+// it take the address of p.
+struct OwnedList {
+    SzList *p;
+    ~OwnedList() { VLIBCSzListFree(p); }
+};
+struct OwnedHash {
+    SzHash *p;
+    ~OwnedHash() { VLIBCSzHashFree(p); }
+};
+
+// The whitespace of section headers: isspace in the C locale.
+inline bool is_c_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A comment line of the section writers and the bulk readers.
+inline bool is_comment(std::string_view line) {
+    return !line.empty() && (line[0] == '#' || line[0] == ';');
+}
+
+// The pair of a line as VLIBCStrSepPair splits it: the key before the first
+// '=' and the value after it, both trimmed and unquoted; nullopt when there
+// is no '=' or the key is empty.
+inline std::optional<std::pair<std::string_view, std::string_view>>
+sep_pair(std::string_view line) {
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return std::nullopt;
+    std::string_view key = vlibc::str::trim_unquote(line.substr(0, eq));
+    if (key.empty())
+        return std::nullopt;
+    return std::pair{key, vlibc::str::trim_unquote(line.substr(eq + 1))};
+}
+
+// Makes a line of the line reader a C string while it lives: the byte after
+// the line, which may be the next line's first, is put back at the end.
+class TerminatedLine {
+  public:
+    TerminatedLine(char *data, std::size_t size) : end_(data + size), saved_(*end_) {
+        *end_ = '\0';
+    }
+    ~TerminatedLine() { *end_ = saved_; }
+    TerminatedLine(const TerminatedLine &) = delete;
+    TerminatedLine &operator=(const TerminatedLine &) = delete;
+
+  private:
+    char *end_;
+    char saved_;
+};
+
+// Terminates the key and the value of a pair that lie, in this order, in a
+// line held by a TerminatedLine: each view becomes a C string in place.
+inline void terminate_pair(std::pair<std::string_view, std::string_view> p) {
+    const_cast<char *>(p.first.data())[p.first.size()] = '\0';
+    const_cast<char *>(p.second.data())[p.second.size()] = '\0';
+}
 
 // A line cut at its first '=' piece that is not empty: the key piece and
 // where it ends.  Lines are C strings here: the caller has cut them at

@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vlibc {
@@ -18,6 +21,38 @@ constexpr std::size_t kMaxBuffer = 65536;
 // A creation loses the name only to another creator (or to someone who
 // plants and removes entries as fast as we look): a few passes suffice.
 constexpr int kPasses = 4;
+
+// Moves the entry from names in from_dir to the entry to names in to_dir
+// with "/bin/mv -f", run without a shell, its output and error output
+// discarded.  The child gets the two directories as descriptors above both
+// (so that neither copy overwrites the other) and names them through
+// /dev/fd, so it works on the directories opened here whatever has been
+// renamed since.  True when it exits with status 0.
+bool move_with_mv(int from_dir, const char *from, int to_dir, const char *to) {
+    const int child_from = std::max(from_dir, to_dir) + 1, child_to = child_from + 1;
+    char src[32 + NAME_MAX], dst[32 + NAME_MAX];
+    std::snprintf(src, sizeof src, "/dev/fd/%d/%s", child_from, from);
+    std::snprintf(dst, sizeof dst, "/dev/fd/%d/%s", child_to, to);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return false;
+    posix_spawn_file_actions_adddup2(&actions, from_dir, child_from);
+    posix_spawn_file_actions_adddup2(&actions, to_dir, child_to);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    char mv[] = "/bin/mv", force[] = "-f";
+    char *argv[] = {mv, force, src, dst, nullptr};
+    pid_t pid;
+    int r = posix_spawn(&pid, mv, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (r != 0)
+        return false;
+    int status;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::size_t buffer_size(off_t file_size, std::size_t slack) {
     auto want = static_cast<std::size_t>(std::max<off_t>(file_size, 0)) + slack;
@@ -87,14 +122,14 @@ class ReplaceRun {
         if (temp_ >= 0)
             ::close(temp_);
         if (made_)
-            ::unlinkat(dir_.fd(), name_.s, 0);
+            ::unlinkat(temp_dir().fd(), temp_name(), 0);
     }
 
     // kMissing here means that the name was taken while the target was
     // being created: the caller starts over.
     ReplaceResult run(ReplaceCopier &copier) {
         if (!make_temp())
-            return fail(ERR_OPEN_FAILED);
+            return fail(policy_.create_error);
 
         std::size_t out_cap = buffer_size(st_ ? st_->st_size : 0, kMinBuffer);
         UniqueMalloc<char> out_buf(static_cast<char *>(std::malloc(out_cap)));
@@ -104,21 +139,31 @@ class ReplaceRun {
 
         copier.start();
         int last_byte = -1;
-        switch (st_ ? copy_lines(copier, out, last_byte) : Copy::kDone) {
+        switch (st_ && copier.reads_target() ? copy_lines(copier, out, last_byte) : Copy::kDone) {
         case Copy::kDone:
             break;
         case Copy::kAbandon:
+            if (out.error_)
+                return fail(out.error_);
             return ReplaceResult::kAbandoned;
         case Copy::kReadError:
             return fail(policy_.read_error);
         }
         if (out.error_)
             return fail(out.error_);
-        if (copier.finish(last_byte, out) == ReplaceCopier::kAbandon)
+        if (copier.finish(last_byte, out) == ReplaceCopier::kAbandon && !out.error_)
             return ReplaceResult::kAbandoned;
         if (!out.drain())
             return fail(out.error_);
-        if (::fsync(temp_) != 0 || (st_ && !give_attributes(*st_)))
+        const struct stat *attributes = st_;
+        struct stat fresh {};
+        if (!st_ && policy_.create_as_real_user) {
+            fresh.st_mode = policy_.create_mode;
+            fresh.st_uid = ::getuid();
+            fresh.st_gid = ::getgid();
+            attributes = &fresh;
+        }
+        if (::fsync(temp_) != 0 || (attributes && !give_attributes(*attributes)))
             return fail(ERR_WRITE_FAILED);
         return commit();
     }
@@ -149,8 +194,21 @@ class ReplaceRun {
 
     // A new file gets its mode from the creation itself, as fopen "w"
     // would give it; a copy starts private and gets the target's.
+    // A copy at the policy's own path (another user may foresee it, or it is
+    // shared by every caller) is made only where nothing is, never through
+    // a link.
     bool make_temp() {
-        UniqueFd fd = dir_.make_temp(st_ ? 0600 : policy_.create_mode, &name_);
+        UniqueFd fd;
+        if (fixed()) {
+            if (!fixed_.open(policy_.temp_path))
+                return false;
+            if (policy_.remove_stale_temp && ::unlinkat(fixed_.fd(), fixed_.name(), 0) != 0 &&
+                errno != ENOENT)
+                return false;
+            fd = fixed_.create_new(0600);
+        } else {
+            fd = dir_.make_temp(st_ ? 0600 : policy_.create_mode, &name_);
+        }
         made_ = static_cast<bool>(fd);
         temp_ = fd.release();
         return made_;
@@ -193,7 +251,9 @@ class ReplaceRun {
             made_ = creating || policy_.remove_temp_after_failed_commit;
             return fail(ERR_WRITE_FAILED);
         }
-        TargetCommit done = creating ? dir_.link_new(name_) : dir_.replace_with(name_);
+        TargetCommit done = creating  ? dir_.link_new(name_)
+                            : fixed() ? move_in()
+                                      : dir_.replace_with(name_);
         switch (done) {
         case TargetCommit::kDone:
             made_ = false;
@@ -210,7 +270,25 @@ class ReplaceRun {
         return fail(creating ? ERR_OPEN_FAILED : ERR_RENAME_FAILED);
     }
 
+    // The copy at the policy's path takes the target's place: renamed, or,
+    // when it lies on another file system and the policy allows it, moved.
+    TargetCommit move_in() {
+        TargetCommit done = dir_.replace_with(fixed_);
+        if (done != TargetCommit::kFailed || errno != EXDEV || !policy_.move_across_file_systems)
+            return done;
+        if (!move_with_mv(fixed_.fd(), fixed_.name(), dir_.fd(), dir_.name())) {
+            errno = EXDEV;
+            return TargetCommit::kFailed;
+        }
+        return dir_.sync() ? TargetCommit::kDone : TargetCommit::kNotDurable;
+    }
+
+    bool fixed() const { return st_ && policy_.temp_path; }
+    const TargetDir &temp_dir() const { return fixed() ? fixed_ : dir_; }
+    const char *temp_name() const { return fixed() ? fixed_.name() : name_.s; }
+
     const TargetDir &dir_;
+    TargetDir fixed_; // the directory of policy.temp_path, when it is used
     int target_;
     const struct stat *st_; // null: the target is being created
     const ReplacePolicy &policy_;
@@ -248,6 +326,16 @@ ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy, Replac
     }
     VLIBC_ERR_AS(ERR_OPEN_FAILED, policy.source);
     return ReplaceResult::kFailed;
+}
+
+ReplaceResult safe_replace(const TargetDir &dir, UniqueFd target, const struct stat &st,
+                           const ReplacePolicy &policy, ReplaceCopier &copier) {
+    if (::lseek(target.get(), 0, SEEK_SET) != 0) {
+        VLIBC_ERR_AS(policy.read_error, policy.source);
+        return ReplaceResult::kFailed;
+    }
+    ReplaceRun run(dir, target.get(), &st, policy);
+    return run.run(copier);
 }
 
 } // namespace vlibc

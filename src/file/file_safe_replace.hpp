@@ -15,8 +15,12 @@
 //      policy.create_mode less the umask) instead of renamed; if the name
 //      is taken meanwhile, the whole rewrite starts over on what is there;
 //   2. make the temporary file "<target>.XXXXXX" beside it, mode 0600 and
-//      close-on-exec (ERR_OPEN_FAILED; a path of 4089 bytes or more is
-//      refused, as a 4096-byte mkstemp template would be);
+//      close-on-exec (policy.create_error; a path of 4089 bytes or more is
+//      refused, as a 4096-byte mkstemp template would be), or, when the
+//      policy names one, create its copy path (a fixed name that callers
+//      serialise on, or a foreseeable one, possibly in another directory)
+//      exclusively, never through a link, after removing a stale copy there
+//      when the policy says so (policy.create_error);
 //   3. read the target in one buffered pass and give every line to the
 //      copier, then call its finish(); what the copier emits is buffered and
 //      written in large blocks (ERR_WRITE_FAILED);
@@ -25,8 +29,9 @@
 //      target's owner and group, fchmod to its mode & 07777 (each
 //      ERR_WRITE_FAILED; either is left out when the copy has that owner or
 //      mode already), close (ERR_WRITE_FAILED), rename over the target name
-//      in the same directory (ERR_RENAME_FAILED; creation: ERR_OPEN_FAILED),
-//      and fsync the directory, so that a rewrite reported as done survives
+//      in the same directory (ERR_RENAME_FAILED; creation: ERR_OPEN_FAILED;
+//      a policy may move a copy that lies on another file system with
+//      "/bin/mv -f" instead), and fsync the directory, so that a rewrite reported as done survives
 //      a power loss (ERR_WRITE_FAILED: the new file is in place but may not
 //      survive one).
 //
@@ -36,18 +41,27 @@
 // untouched, and the error state names policy.source, the source-file name
 // of the exported writer.  A copier may also abandon the rewrite (nothing to
 // change): the temporary file is removed, the target is left as it is (same
-// inode) and no error code is set.
+// inode) and no error code is set; or fail it with a code of its own
+// (ReplaceOutput::fail).
+//
+// A writer that must read the target before it knows what to change (a scan
+// for the line to edit) opens it itself with TargetDir::open_target and
+// hands the open target to the second safe_replace(), which reads it again
+// from its start: the file scanned is the file rewritten.
 //
 // Nothing here allocates per line: lines are handed out as spans of the read
 // buffer, which grows only for a line longer than it, and a copier that names
 // a needle sees only the lines that contain it.
 #pragma once
 
+#include "internal/target_open.hpp"
 #include "internal/vlibc.hpp"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace vlibc {
@@ -59,6 +73,15 @@ struct ReplacePolicy {
     bool remove_temp_after_failed_commit; // failed close or rename: remove the copy
     mode_t create_mode = 0;               // a missing target is created with this
                                           // mode less the umask; 0: it is not
+    // The copy's path when it is not "<target>.XXXXXX": a fixed name that
+    // callers serialise on, or one made by VLIBCFileITmpName.  Not used for
+    // a creation (create_mode), whose file is always made beside the name.
+    const char *temp_path = nullptr;
+    bool remove_stale_temp = false;        // remove what lies at temp_path first
+    int create_error = ERR_OPEN_FAILED;    // code of a copy that cannot be made
+    bool move_across_file_systems = false; // the rename fails with EXDEV: "/bin/mv -f"
+    bool create_as_real_user = false;      // the created target gets create_mode
+                                           // exactly and the real user and group ids
 };
 
 // The temporary copy as the copier writes it.  Writes are buffered; a failed
@@ -72,6 +95,14 @@ class ReplaceOutput {
     // Appends what printf(format, ...) prints.  format comes from the caller
     // of the writer (a line format): it is not checked here.
     void print(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    // Fails the rewrite with code (reported when the copier returns, even
+    // when it abandons), a failure of the copier's own: no errno goes with
+    // it.
+    void fail(int code) {
+        if (!error_)
+            error_ = code;
+        errno = 0;
+    }
 
   private:
     friend class ReplaceRun;
@@ -116,6 +147,11 @@ class ReplaceCopier {
     // empty file (so a writer can tell whether the file ends with an LF).
     virtual Verdict finish(int last_byte, ReplaceOutput &out) = 0;
 
+    // Whether the copy is made from the target's lines.  A copier that
+    // writes the new content whole answers false: the target is not read,
+    // line() is never called and finish() sees an empty file.
+    virtual bool reads_target() const { return true; }
+
   protected:
     ~ReplaceCopier() = default;
 };
@@ -129,5 +165,12 @@ enum class ReplaceResult {
 
 // Rewrites the file at path through the copier.
 ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy, ReplaceCopier &copier);
+
+// Rewrites the target that dir.open_target() opened (kOpened: target and st
+// as it gave them; any access) through the copier, from step 2 on; the
+// target is read from its start (a failed seek: policy.read_error) and
+// closed in every case.  kMissing never comes back.
+ReplaceResult safe_replace(const TargetDir &dir, UniqueFd target, const struct stat &st,
+                           const ReplacePolicy &policy, ReplaceCopier &copier);
 
 } // namespace vlibc

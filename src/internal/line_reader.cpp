@@ -13,6 +13,36 @@ char *after_last_lf(char *from, std::size_t n) {
     return lf ? lf + 1 : from;
 }
 
+// memmem, anchored on the needle's last byte: the needles are mostly keys
+// and patterns that end in a delimiter ('=', ':') that stands once in a line,
+// and memchr for it runs several times as fast as memmem on text full of
+// near misses (keys that share a prefix).  Once that byte proves common,
+// the rest goes to memmem, whose worst case stays linear.
+char *find(char *hay, std::size_t n, std::string_view needle) {
+    const std::size_t m = needle.size();
+    if (n < m)
+        return nullptr;
+    char *p = hay + m - 1; // where the last byte of a match would stand
+    char *const end = hay + n;
+    const char last = needle[m - 1];
+    std::size_t misses = 0;
+    while (p < end) {
+        if (misses > 16 + static_cast<std::size_t>(p - hay) / 32) {
+            char *from = p - (m - 1);
+            return static_cast<char *>(
+                memmem(from, static_cast<std::size_t>(end - from), needle.data(), m));
+        }
+        p = static_cast<char *>(std::memchr(p, last, static_cast<std::size_t>(end - p)));
+        if (!p)
+            return nullptr;
+        if (!std::memcmp(p - (m - 1), needle.data(), m - 1))
+            return p - (m - 1);
+        ++p;
+        ++misses;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool LineReader::refill() noexcept {
@@ -93,7 +123,7 @@ bool LineReader::next_piece(std::string_view needle, Piece *piece) noexcept {
     for (;;) {
         char *from = buf_ + begin_;
         const std::size_t left = end_ - begin_;
-        auto *hit = static_cast<char *>(memmem(from, left, needle.data(), needle.size()));
+        char *hit = find(from, left, needle);
         // The whole lines before the one the hit begins in; without a hit,
         // all the whole lines buffered, and at the end the last line too.
         char *run_end = hit    ? after_last_lf(from, static_cast<std::size_t>(hit - from))

@@ -31,8 +31,34 @@
 //   of the model's capability answer (a CachedAnswer).
 //   Child: still right, the defaults file does not change while the system
 //   runs.  Threads: no.
+// bdb/bdb_scrambler.cpp: machine(), the scrambler's tables, built once from
+//   the key (bdb/bdb_scrambler_key.cpp: the built-in key, or the override
+//   file read on the first scramble or unscramble).
+//   Child: keeps the parent's key; a key file changed since is not read
+//   again.  Threads: yes, built under the compiler's one-time
+//   initialisation and read-only afterwards.
 // error/error_log_set.cpp: the error state (vexoerrno, the file and line of
 //   the last error, volerr, gDiskErr, gRaidErr; errNum is fixed).
 //   Child: starts with the parent's last error.  Threads: the state is one
 //   for the process, not one per thread: a thread may see another's error.
+// unicode/unicode_open_convertor.cpp: the converter cache, 36 slots of
+//   open ICU converters, one per code page.
+//   Child: its own copy of the slots and converter states, usable; opening a
+//   new converter takes an ICU lock that a child of a threaded parent may
+//   find held.  Threads: no.
+// proc/proc_timed_exec.cpp, proc/proc_timed_exec_with_env.cpp: g_pipe, each
+//   function's self-pipe for its SIGCHLD handler; open only during a call,
+//   -1 between calls.  During a call the process's SIGCHLD action is the
+//   function's handler (restored as it was found afterwards); VLIBCExec,
+//   VLIBCExecv and VLIBCProcFork likewise clear SA_NOCLDWAIT for the
+//   duration of their wait (proc/proc_child.cpp, SigchldGuard).
+//   Child: the pipe is close-on-exec and the spawned program starts with
+//   the handler reset to the default by exec; a child forked by the caller
+//   during a call would inherit the handler and the pipe's descriptors.
+//   Threads: no: the SIGCHLD action is one for the process, so each timed
+//   function must be called by one thread at a time, and no other thread
+//   may change SIGCHLD's action while one runs.
+// proc/proc_connection_count_login.cpp: g_limit, the connection limit read
+//   once from the settings.
+//   Child: still right.  Threads: yes (atomic).
 #pragma once

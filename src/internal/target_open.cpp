@@ -168,6 +168,17 @@ TargetCommit TargetDir::replace_with(const TempName &temp) const noexcept {
     return sync() ? TargetCommit::kDone : TargetCommit::kNotDurable;
 }
 
+TargetCommit TargetDir::replace_with(const TargetDir &from) const noexcept {
+    if (::renameat(from.fd_.get(), from.name_, fd_.get(), name_) != 0)
+        return TargetCommit::kFailed;
+    return sync() ? TargetCommit::kDone : TargetCommit::kNotDurable;
+}
+
+UniqueFd TargetDir::create_new(mode_t mode) const noexcept {
+    return UniqueFd(::openat(fd_.get(), name_,
+                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+}
+
 TargetCommit TargetDir::link_new(const TempName &temp) const noexcept {
     if (::linkat(fd_.get(), temp.s, fd_.get(), name_, 0) == 0) {
         ::unlinkat(fd_.get(), temp.s, 0);

@@ -112,6 +112,18 @@ class TargetDir {
     // replaced, not followed) and syncs the directory.
     TargetCommit replace_with(const TempName &temp) const noexcept;
 
+    // Renames the name of from (another directory, or this one) over the
+    // target and syncs this directory: kFailed with errno EXDEV when the two
+    // lie on different file systems.
+    TargetCommit replace_with(const TargetDir &from) const noexcept;
+
+    // Creates a new file at the name itself, exclusively and never through
+    // a link, open for reading and writing with close-on-exec, with mode
+    // (less the umask): the copy of a rewrite whose name is fixed or
+    // foreseeable.  An invalid descriptor with errno set when something is
+    // there or it cannot be made.
+    UniqueFd create_new(mode_t mode) const noexcept;
+
     // Links the temporary file in at the name, exclusively, removes the
     // temporary name and syncs the directory.  kExists (temporary file still
     // there) when something stands at the name.

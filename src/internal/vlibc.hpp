@@ -47,6 +47,11 @@ void err_set(int code, const char *source, int line) noexcept;
 #define VLIBC_LOG(priority, format, ...)                                                           \
     syslog((priority), "%s:%d " format, VLIBC_SOURCE, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
+// The same line on behalf of the function whose source-file name is given
+// (for helpers shared by several exported functions, as VLIBC_ERR_AS).
+#define VLIBC_LOG_AS(priority, source, format, ...)                                                \
+    syslog((priority), "%s:%d " format, (source), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
 // A syslog line in the "<who>(<line>): " form, who naming the source file or
 // function that the line reports.
 #define VLIBC_LOG_CALL(priority, who, format, ...)                                                 \

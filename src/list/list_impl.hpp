@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vlibc::list {
 
@@ -47,5 +48,165 @@ SzList *expand_keep(const SzList *l) noexcept;
 inline int extra_for(const SzList *l, std::size_t len) noexcept {
     return len == 0 && l->EndofFree == reinterpret_cast<const char *>(l) + l->nSize;
 }
+
+// ---- The set operations (union, intersection, difference) ----------------
+
+inline bool is_blank(const SzList *l, const char *s) noexcept {
+    return s == l->pszEmpty;
+}
+
+// Compares a with b in sort mode m: -1, 0 or 1, or -2 when the comparison
+// fails or m is no sort mode.
+inline int compare(int m, const char *a, const char *b) noexcept {
+    if (m == kByteOrder) {
+        const int c = std::strcmp(a, b);
+        return (c > 0) - (c < 0);
+    }
+    if (m == kCaseless)
+        return VLIBCUnicodeUTF8StrCaseCmp(a, b);
+    return -2;
+}
+
+// Finds s in x with the search of sort mode m (halving when x is sorted in
+// m, a scan when x is unsorted): its index, -1 when it is not there, or -2
+// when m is no sort mode.
+inline int find(int m, const SzList *x, const char *s) noexcept {
+    if (m == kByteOrder)
+        return VLIBCSzListFind(x, s);
+    if (m == kCaseless)
+        return VLIBCSzListCaseFind(x, s);
+    return -2;
+}
+
+// Whether some item of x equals s by strcmp (blank slots skipped).
+inline bool holds_exact(const SzList *x, const char *s, int n) noexcept {
+    char *const *p = slots(x);
+    for (int i = 0; i < n; ++i)
+        if (!is_blank(x, p[i]) && std::strcmp(p[i], s) == 0)
+            return true;
+    return false;
+}
+
+// Removes items in one pass instead of one at a time: the items offered
+// with keep() in index order from 0 are kept or dropped, and close() moves
+// up the items not yet offered and fixes nItem and nFree.  The list is
+// consistent again after close(), which the destructor calls.
+class Compactor {
+  public:
+    explicit Compactor(SzList *l) noexcept : l_(l) {}
+    ~Compactor() { close(); }
+    Compactor(const Compactor &) = delete;
+    Compactor &operator=(const Compactor &) = delete;
+
+    void keep(bool yes) noexcept {
+        char **p = slots(l_);
+        if (yes)
+            p[out_++] = p[in_];
+        ++in_;
+    }
+    int offered() const noexcept { return in_; }
+    void close() noexcept {
+        if (!l_)
+            return;
+        char **p = slots(l_);
+        const int dropped = in_ - out_;
+        if (dropped) {
+            for (int i = in_; i < l_->nItem; ++i)
+                p[i - dropped] = p[i];
+            l_->nItem -= dropped;
+            l_->nFree += dropped * kSlot;
+        }
+        l_ = nullptr;
+    }
+
+  private:
+    SzList *l_;
+    int in_ = 0, out_ = 0;
+};
+
+// The result list R of a set operation: the first list itself (in place) or
+// a new list, which is freed again when the operation fails.
+class Result {
+  public:
+    // handle holds the first list; in new-list mode R is allocated with size
+    // bytes.
+    Result(SzList **handle, bool fresh, int size) noexcept : fresh_(fresh) {
+        if (fresh) {
+            own_ = VLIBCSzListAlloc(size);
+            handle_ = &own_;
+        } else {
+            VLIBCSzListClean(*handle);
+            handle_ = handle;
+        }
+    }
+    ~Result() {
+        if (fresh_)
+            VLIBCSzListFree(own_);
+    }
+    Result(const Result &) = delete;
+    Result &operator=(const Result &) = delete;
+
+    bool fresh() const noexcept { return fresh_; }
+    SzList *get() const noexcept { return *handle_; }
+    // VLIBCSzListPush, with the common case (an unsorted R with the room)
+    // done here: the merges push every item of their result.
+    bool push(const char *s) noexcept {
+        SzList *l = *handle_;
+        if (l->fMode == 0) {
+            const std::size_t len = std::strlen(s);
+            const int extra = extra_for(l, len);
+            const std::size_t need = len + 1 + static_cast<std::size_t>(extra + kSlot);
+            if (need <= static_cast<std::size_t>(l->nFree)) {
+                l->EndofFree -= len + 1 + static_cast<std::size_t>(extra);
+                std::memcpy(l->EndofFree, s, len + 1);
+                slots(l)[l->nItem++] = l->EndofFree;
+                l->nFree -= static_cast<int>(need);
+                return true;
+            }
+        }
+        return VLIBCSzListPush(handle_, s) >= 0;
+    }
+    // Hands R to the caller.
+    SzList *release() noexcept {
+        SzList *r = *handle_;
+        own_ = nullptr;
+        return r;
+    }
+
+  private:
+    bool fresh_;
+    SzList *own_ = nullptr;
+    SzList **handle_;
+};
+
+// Bytes of a list in use: header, slots and strings.
+inline int in_use(const SzList *l) noexcept {
+    return l->nSize - l->nFree;
+}
+
+// The result mode that asks for a new list.
+inline constexpr int kNewList = 0x1000;
+
+} // namespace vlibc::list
+
+namespace vlibc::list {
+
+// The packed form of a list (a database record): the block with every
+// pointer an offset from its start, in 32-bit fields of the machine's byte
+// order, whatever the host's pointer size.
+inline constexpr int kPackedHeader = 24; // nSize, nItem, nFree, fMode, EndofFree, pszEmpty
+inline constexpr int kPackedSlot = 4;
+
+// Why a record is not a packed list, or null when it is one: nSize is the
+// record's length, fMode 0, 1 or 16, the offsets array ends at or below
+// EndofFree, EndofFree and every item offset lie in the string storage, the
+// empty-string offset is the last byte and that byte is 0 (so every string
+// ends inside the record).
+const char *packed_fault(const unsigned char *record, std::size_t length) noexcept;
+
+// The database key of a list: the key upper-cased, behind a '#' when prefix
+// is set, with its NUL counted in *length.  Null when upper-casing fails (its
+// code stands) or with ERR_OUT_OF_MEMORY recorded for source.  Free it.
+char *db_key(const char *key, bool prefix, std::size_t *length, const char *source) noexcept;
 
 } // namespace vlibc::list

@@ -1,5 +1,7 @@
 // The library's only calls that are particular to the Linux kernel, behind
-// small functions: everything else in src/ is plain POSIX and C++.
+// small functions (with the extended stat of platform_ext_stat.hpp and the
+// caseless lookup of platform_caseless.hpp): everything else in src/ is
+// plain POSIX and C++.
 #pragma once
 
 namespace vlibc::platform {

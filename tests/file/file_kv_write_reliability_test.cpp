@@ -3,18 +3,18 @@
 // Run in the sandbox: they mount, change owners and switch users.
 #include <vexocore/error.h>
 #include <vexocore/file.h>
+#include <vexocore/hash.h>
 
 #include "support/fault.hpp"
+#include "support/syscall_trace.hpp"
 #include "support/test_support.hpp"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
-#include <map>
-#include <regex>
 #include <string>
 #include <sys/mman.h>
 #include <sys/mount.h>
@@ -25,42 +25,17 @@
 
 namespace {
 
+using vexotest::kTraceEnv;
 using vexotest::read_file;
 using vexotest::run_shell;
 using vexotest::shell_quote;
 using vexotest::TempDir;
 using vexotest::write_file;
 
-std::vector<std::string> entries(const std::string &dir) {
-    std::vector<std::string> out;
-    DIR *d = opendir(dir.c_str());
-    while (struct dirent *e = readdir(d))
-        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
-            out.push_back(e->d_name);
-    closedir(d);
-    return out;
-}
-
-// What a rewrite must not change when it fails.
-struct Snapshot {
-    std::string bytes;
-    struct stat st {};
-};
-
-Snapshot snap(const std::string &path) {
-    Snapshot s;
-    s.bytes = read_file(path);
-    stat(path.c_str(), &s.st);
-    return s;
-}
-
-void expect_same(const Snapshot &a, const Snapshot &b, const std::string &what) {
-    EXPECT_TRUE(a.bytes == b.bytes) << what << ": content changed";
-    EXPECT_EQ(a.st.st_ino, b.st.st_ino) << what << ": replaced";
-    EXPECT_EQ(a.st.st_uid, b.st.st_uid) << what;
-    EXPECT_EQ(a.st.st_gid, b.st.st_gid) << what;
-    EXPECT_EQ(a.st.st_mode, b.st.st_mode) << what;
-}
+using vexotest::dir_entries;
+using vexotest::expect_same;
+using vexotest::snap;
+using vexotest::Snapshot;
 
 class KvWriteReliability : public ::testing::Test {
   protected:
@@ -72,39 +47,12 @@ class KvWriteReliability : public ::testing::Test {
 
 // ---- Injected failures ---------------------------------------------------
 
-struct Call {
-    std::string name;
-    int nth; // 1-based among the calls of that name
-    std::string args;
-    long result;
-};
+using Call = vexotest::Syscall;
 
-// The tracer sets the tool's environment itself: with env(1) between them,
-// env's calls would be counted too, and counted apart from the tool's where
-// the tool is of another personality (i386, whose call numbers differ).
-const std::string kStraceEnv = "-E ASAN_OPTIONS=detect_leaks=0 ";
-
-// Runs command (the tool with its arguments, after the tracer's options)
-// under strace and lists the calls of interest in order.  A 32-bit tool
-// changes owners with fchown32.
+// Runs command under strace and lists the calls of interest in order.
 std::vector<Call> trace(const std::string &command, const std::string &log) {
-    std::string cmd = "strace -qq -o " + log +
-                      " -e trace=openat,read,write,fsync,fchown,fchown32,fchmod,close,renameat " +
-                      command + " >/dev/null 2>&1";
-    run_shell(cmd);
-    std::vector<Call> calls;
-    std::map<std::string, int> count;
-    static const std::regex line(R"(^(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
-    std::string text = read_file(log), l;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t nl = text.find('\n', pos);
-        l = text.substr(pos, nl - pos);
-        pos = nl == std::string::npos ? text.size() : nl + 1;
-        std::smatch m;
-        if (std::regex_match(l, m, line))
-            calls.push_back({m[1], ++count[m[1]], m[2], std::stol(m[3])});
-    }
-    return calls;
+    return vexotest::trace_syscalls(command, "openat,read,write,fsync,fchown,fchmod,close,renameat",
+                                    log);
 }
 
 struct Point {
@@ -113,10 +61,11 @@ struct Point {
     int code;
 };
 
-// The calls of one rewrite of target, each with the code its failure gives.
-// Everything happens relative to the target's directory: the target and the
-// copy are named without it.
-std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::string &target) {
+// The calls of one rewrite of target, each with the code its failure gives
+// (read_code for a read of the target).  Everything happens relative to the
+// target's directory: the target and the copy are named without it.
+std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::string &target,
+                                  int read_code = ERR_WRITE_FAILED) {
     std::vector<Point> points;
     const std::string name = "\"" + target.substr(target.rfind('/') + 1);
     const std::string dir = "\"" + target.substr(0, target.rfind('/') + 1) + "\"";
@@ -134,13 +83,12 @@ std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::str
             points.push_back({"create", c, ERR_OPEN_FAILED});
         } else if (c.name == "read" && target_fd >= 0 && fd_is(c, target_fd) && temp_fd >= 0 &&
                    points.size() == 1)
-            points.push_back({"read", c, ERR_WRITE_FAILED});
+            points.push_back({"read", c, read_code});
         else if (c.name == "write" && temp_fd >= 0 && fd_is(c, temp_fd))
             points.push_back({"write" + std::to_string(++writes), c, ERR_WRITE_FAILED});
-        else if ((c.name == "fsync" || c.name == "fchown" || c.name == "fchown32" ||
-                  c.name == "fchmod" || c.name == "close") &&
+        else if ((c.name == "fsync" || c.is("fchown") || c.name == "fchmod" || c.name == "close") &&
                  temp_fd >= 0 && fd_is(c, temp_fd)) {
-            points.push_back({c.name == "fchown32" ? "fchown" : c.name, c, ERR_WRITE_FAILED});
+            points.push_back({c.is("fchown") ? "fchown" : c.name, c, ERR_WRITE_FAILED});
             if (c.name == "close")
                 temp_fd = -2;
         } else if (c.name == "renameat" && c.args.size() > name.size() &&
@@ -166,6 +114,74 @@ std::string failure_text(const std::string &target, int code, const std::string 
            VLIBCErrName(code) + ")\n";
 }
 
+// One writer's injected-failure table: the command is traced once to find
+// the calls of its rewrite of target (which must be those named), then run
+// once per call with that call failing (EIO, ENOSPC, EPERM) or killing it.
+// Each time the target must be as reset() left it, with owner, group and
+// mode (but after the rename, when only the directory's sync failed), and
+// only the copy the writer's rule keeps may be left.
+struct FailureTable {
+    std::string command;
+    std::function<void()> reset;
+    std::vector<std::string> names;
+    int read_code = ERR_WRITE_FAILED;
+    bool keeps_copy_after_commit = false; // a failed close or rename leaves the copy
+};
+
+void run_failure_table(const FailureTable &t, const TempDir &dir, const std::string &target) {
+    const std::string leaf = target.substr(target.rfind('/') + 1);
+    t.reset();
+    std::vector<Point> points =
+        rewrite_points(trace(t.command, dir.file("../trace.log")), target, t.read_code);
+    std::vector<std::string> names;
+    for (const Point &p : points)
+        names.push_back(p.what);
+    ASSERT_EQ(names, t.names) << t.command;
+
+    for (const Point &p : points) {
+        for (const char *err : {"EIO", "ENOSPC", "EPERM", "kill"}) {
+            t.reset();
+            Snapshot before = snap(target);
+            std::string inject = p.call.name + ":" +
+                                 (std::strcmp(err, "kill") ? std::string("error=") + err
+                                                           : "error=EIO:signal=SIGKILL") +
+                                 ":when=" + std::to_string(p.call.nth);
+            std::string out;
+            int status = run_shell("strace -qq -o /dev/null -e trace=" + p.call.name +
+                                       " -e inject=" + inject + " " + t.command + " 2>&1",
+                                   &out);
+            std::string what = t.command + ": " + p.what + " " + err;
+            // Only a failed sync of the directory comes after the rename:
+            // the new file is in place, and the writer says that it may not
+            // survive a power loss.
+            if (p.what == "dirfsync") {
+                Snapshot after = snap(target);
+                EXPECT_NE(after.st.st_ino, before.st.st_ino) << what;
+                EXPECT_TRUE(after.bytes != before.bytes) << what << ": not rewritten";
+            } else {
+                expect_same(before, snap(target), what);
+            }
+            std::vector<std::string> left = dir_entries(dir.path());
+            if (std::strcmp(err, "kill")) {
+                const bool committing = p.what == "close" || p.what == "rename";
+                EXPECT_EQ(status, 2) << what;
+                EXPECT_EQ(out, failure_text(target, p.code, err)) << what;
+                EXPECT_EQ(left.size(), committing && t.keeps_copy_after_commit ? 2u : 1u)
+                    << what << ": temporary files";
+            } else {
+                EXPECT_EQ(status, 128 + SIGKILL) << what;
+                // Killed before the temporary file exists, nothing is left;
+                // afterwards the orphan is all there is, until the rename.
+                EXPECT_EQ(left.size(), p.what == "create" || p.what == "dirfsync" ? 1u : 2u)
+                    << what;
+            }
+            for (const std::string &n : left)
+                if (n != leaf)
+                    unlink(dir.file(n).c_str());
+        }
+    }
+}
+
 // The writer is the command-line tool, run under strace so that any one of
 // its system calls can fail or be the point where it is killed.
 TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
@@ -179,55 +195,52 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
         ASSERT_EQ(chown(target.c_str(), 1234, 2345), 0);
         ASSERT_EQ(chmod(target.c_str(), 02640), 0);
     };
-    std::string set = std::string(VEXO_CLI) + " set " + shell_quote(target) + " key7 new";
-    reset();
-    std::vector<Point> points =
-        rewrite_points(trace(kStraceEnv + set, dir.file("../trace.log")), target);
-    std::vector<std::string> names;
-    for (const Point &p : points)
-        names.push_back(p.what);
-    ASSERT_EQ(names, (std::vector<std::string>{"create", "read", "write1", "write2", "fsync",
-                                               "fchown", "fchmod", "close", "rename", "dirfsync"}));
+    run_failure_table({kTraceEnv + VEXO_CLI + " set " + shell_quote(target) + " key7 new",
+                       reset,
+                       {"create", "read", "write1", "write2", "fsync", "fchown", "fchmod", "close",
+                        "rename", "dirfsync"}},
+                      dir, target);
+}
 
-    for (const Point &p : points) {
-        for (const char *err : {"EIO", "ENOSPC", "EPERM", "kill"}) {
-            reset();
-            Snapshot before = snap(target);
-            std::string inject = p.call.name + ":" +
-                                 (std::strcmp(err, "kill") ? std::string("error=") + err
-                                                           : "error=EIO:signal=SIGKILL") +
-                                 ":when=" + std::to_string(p.call.nth);
-            std::string out;
-            int status = run_shell("strace -qq -o /dev/null -e trace=" + p.call.name +
-                                       " -e inject=" + inject + " " + kStraceEnv + set + " 2>&1",
-                                   &out);
-            std::string what = p.what + " " + err;
-            // Only a failed sync of the directory comes after the rename:
-            // the new file is in place, and the writer says that it may not
-            // survive a power loss.
-            if (p.what == "dirfsync") {
-                EXPECT_NE(snap(target).st.st_ino, before.st.st_ino) << what;
-                EXPECT_NE(read_file(target).find("key7=new\n"), std::string::npos) << what;
-            } else {
-                expect_same(before, snap(target), what);
-            }
-            std::vector<std::string> left = entries(dir.path());
-            if (std::strcmp(err, "kill")) {
-                EXPECT_EQ(status, 2) << what;
-                EXPECT_EQ(out, failure_text(target, p.code, err)) << what;
-                EXPECT_EQ(left.size(), 1u) << what << ": temporary file left";
-            } else {
-                EXPECT_EQ(status, 128 + SIGKILL) << what;
-                // Killed before the temporary file exists, nothing is left;
-                // afterwards the orphan is all there is, until the rename.
-                EXPECT_EQ(left.size(), p.what == "create" || p.what == "dirfsync" ? 1u : 2u)
-                    << what;
-            }
-            for (const std::string &n : left)
-                if (n != "f.conf")
-                    unlink(dir.file(n).c_str());
-        }
+// The bulk and section writers keep the copy after a failed close or rename;
+// the whole-content writer removes it.
+TEST_F(KvWriteReliability, InjectedFailuresOfTheBulkAndSectionWriters) {
+    TempDir dir;
+    std::string target = dir.file("f.conf"), q = shell_quote(target);
+    std::string kv, sections;
+    for (int i = 0; kv.size() < 100 * 1024; ++i)
+        kv += "key" + std::to_string(i) + "=\"" + std::string(40, 'a' + i % 26) + "\"\n";
+    for (int s = 0; sections.size() < 100 * 1024; ++s) {
+        sections += "[s" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 8; ++k)
+            sections += "k" + std::to_string(k) + " = " + std::string(30, 'a' + s % 26) + "\n";
     }
+    auto reset_with = [&](const std::string &content) {
+        return [&, content] {
+            write_file(target, content);
+            ASSERT_EQ(chown(target.c_str(), 1234, 2345), 0);
+            ASSERT_EQ(chmod(target.c_str(), 02640), 0);
+        };
+    };
+    const std::vector<std::string> reading = {"create", "read",   "write1", "write2", "fsync",
+                                              "fchown", "fchmod", "close",  "rename", "dirfsync"};
+    const std::string cli = kTraceEnv + VEXO_CLI;
+    run_failure_table({cli + " set-keys " + q + " key7=new key9=x --rm key3 fresh=1",
+                       reset_with(kv), reading, ERR_WRITE_FAILED, true},
+                      dir, target);
+    run_failure_table({cli + " section set " + q + " s5 k2=new", reset_with(sections), reading,
+                       ERR_READ_FAILED, true},
+                      dir, target);
+    run_failure_table(
+        {cli + " section rm " + q + " s5", reset_with(sections), reading, ERR_READ_FAILED, true},
+        dir, target);
+    run_failure_table(
+        {kTraceEnv + SET_PAIR_DRIVER + " " + q + " a=1 b=2",
+         reset_with(kv),
+         {"create", "write1", "fsync", "fchown", "fchmod", "close", "rename", "dirfsync"},
+         ERR_WRITE_FAILED,
+         false},
+        dir, target);
 }
 
 // The same failures inside this process, through the library's own calls
@@ -260,7 +273,7 @@ TEST_F(KvWriteReliability, InjectedCallFailuresInProcess) {
         EXPECT_EQ(r, -1) << what;
         EXPECT_EQ(VLIBCErrGet(), c.code) << what;
         expect_same(before, snap(target), what);
-        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"f.conf"}) << what;
+        EXPECT_EQ(dir_entries(dir.path()), std::vector<std::string>{"f.conf"}) << what;
     }
 }
 
@@ -268,7 +281,7 @@ TEST_F(KvWriteReliability, InjectedCallFailuresInProcess) {
 TEST_F(KvWriteReliability, RemoveKeyLeavesTheCopyAfterFailedCommit) {
     TempDir dir;
     std::string target = dir.file("f.conf");
-    std::string rm = kStraceEnv + std::string(VEXO_CLI) + " rm " + shell_quote(target) + " b";
+    std::string rm = kTraceEnv + VEXO_CLI + " rm " + shell_quote(target) + " b";
     write_file(target, "a=1\nb=2\n");
     std::vector<Point> points = rewrite_points(trace(rm, dir.file("../trace2.log")), target);
     ASSERT_FALSE(points.empty());
@@ -285,7 +298,7 @@ TEST_F(KvWriteReliability, RemoveKeyLeavesTheCopyAfterFailedCommit) {
                   2);
         EXPECT_EQ(out, failure_text(target, p.code, "EIO"));
         expect_same(before, snap(target), p.what);
-        std::vector<std::string> left = entries(dir.path());
+        std::vector<std::string> left = dir_entries(dir.path());
         ASSERT_EQ(left.size(), 2u) << p.what;
         for (const std::string &n : left)
             if (n != "f.conf") {
@@ -301,8 +314,7 @@ TEST_F(KvWriteReliability, AppendKeyReadErrorAppendsNothing) {
     TempDir dir;
     std::string target = dir.file("f.conf");
     write_file(target, "a=1\nb=2\n");
-    std::string append =
-        kStraceEnv + std::string(VEXO_CLI) + " append " + shell_quote(target) + " c 3";
+    std::string append = kTraceEnv + VEXO_CLI + " append " + shell_quote(target) + " c 3";
     std::vector<Call> calls = trace(append, dir.file("../trace3.log"));
     write_file(target, "a=1\nb=2\n");
     long fd = -1;
@@ -347,12 +359,60 @@ TEST_F(KvWriteReliability, RealFullFileSystem) {
     EXPECT_EQ(VLIBCErrGet(), ERR_WRITE_FAILED);
     EXPECT_STREQ(VLIBCErrorGetFile(), "file_set_key_value");
     expect_same(before, snap(target), "ENOSPC");
-    EXPECT_EQ(entries(mnt).size(), 2u);
+    EXPECT_EQ(dir_entries(mnt).size(), 2u);
     EXPECT_EQ(VLIBCFileRemoveKey(target.c_str(), "b"), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_WRITE_FAILED);
-    EXPECT_EQ(entries(mnt).size(), 2u);
+    EXPECT_EQ(dir_entries(mnt).size(), 2u);
     unlink((mnt + "/filler").c_str());
     EXPECT_EQ(VLIBCFileSetKeyValue(target.c_str(), "b", "3", nullptr), 1);
+    EXPECT_EQ(umount(mnt.c_str()), 0);
+}
+
+// The bulk and section writers on a full file system: the rewriting ones
+// leave the file as it was; the appending one reports the section it could
+// not write.
+TEST_F(KvWriteReliability, BulkAndSectionWritersOnAFullFileSystem) {
+    TempDir dir;
+    std::string mnt = dir.file("tiny");
+    ASSERT_EQ(mkdir(mnt.c_str(), 0755), 0);
+    ASSERT_EQ(mount("tiny", mnt.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+    std::string target = mnt + "/s.conf";
+    const std::string body = "[a]\nk=1\n" + std::string(20000, '#') + "\n";
+    write_file(target, body);
+    int fd = open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    char block[4096] = {};
+    while (write(fd, block, sizeof block) > 0) {
+    }
+    close(fd);
+    Snapshot before = snap(target);
+    // SetKeys takes the keys it sets out of its hash: each writer gets a
+    // hash of its own.
+    auto pairs = [] {
+        SzHash *h = VLIBCSzHashAlloc(0);
+        VLIBCSzHashSetValue(&h, "k", std::string(1000, 'v').c_str()); // held in the stream buffer
+        return h;
+    };
+    const struct {
+        const char *what;
+        int (*write)(const char *, SzHash *);
+    } writers[] = {
+        {"set keys",
+         [](const char *f, SzHash *h) { return VLIBCFileSetKeys(f, h, nullptr, nullptr); }},
+        {"set section",
+         [](const char *f, SzHash *h) { return VLIBCFileSetSection(f, "a", nullptr, h, nullptr); }},
+        {"set pairs", [](const char *f, SzHash *h) { return VLIBCFileSetPair(f, h, nullptr); }},
+        {"add section",
+         [](const char *f, SzHash *h) { return VLIBCFileAddSection(f, "b", h, nullptr); }},
+    };
+    for (const auto &w : writers) {
+        SzHash *h = pairs();
+        EXPECT_EQ(w.write(target.c_str(), h), -1) << w.what;
+        EXPECT_EQ(VLIBCErrGet(), ERR_WRITE_FAILED) << w.what;
+        VLIBCSzHashFree(h);
+        if (std::strcmp(w.what, "add section"))
+            expect_same(before, snap(target), w.what);
+    }
+    EXPECT_EQ(dir_entries(mnt).size(), 2u); // no copy left
     EXPECT_EQ(umount(mnt.c_str()), 0);
 }
 
@@ -491,7 +551,7 @@ TEST_F(KvWriteReliability, OwnerAndModeKept) {
         });
         EXPECT_EQ(code, ERR_WRITE_FAILED >> 8);
         expect_same(before, snap(target), "unprivileged");
-        EXPECT_EQ(entries(dir.path()).size(), 1u);
+        EXPECT_EQ(dir_entries(dir.path()).size(), 1u);
         unlink(target.c_str());
     }
     // The caller's own file in a set-group-id directory of another group:

@@ -8,6 +8,7 @@
 // is one where the kernel protects nothing whatever those settings are.
 #include <vexocore/error.h>
 #include <vexocore/file.h>
+#include <vexocore/hash.h>
 
 #include "support/test_support.hpp"
 
@@ -32,12 +33,18 @@ int as_attacker(const std::string &cmd) {
                      shell_quote(cmd));
 }
 
+// The names a writer may leave in dir: everything but directories (the lock
+// directory, and the source and build trees that the sandbox binds in, which
+// may lie under /tmp).
 std::vector<std::string> entries(const std::string &dir) {
     std::vector<std::string> out;
     if (DIR *d = opendir(dir.c_str())) {
-        while (struct dirent *e = readdir(d))
-            if (e->d_name[0] != '.' && std::string(e->d_name) != "lock")
+        while (struct dirent *e = readdir(d)) {
+            struct stat st;
+            if (e->d_name[0] != '.' &&
+                fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
                 out.push_back(e->d_name);
+        }
         closedir(d);
     }
     return out;
@@ -54,11 +61,45 @@ struct Writer {
     bool in_place; // writes into the file itself
 };
 
+// A bulk or section writer given the one pair k=v.
+int with_pair(const char *path, int (*write)(const char *, SzHash *)) {
+    SzHash *h = VLIBCSzHashAlloc(0);
+    VLIBCSzHashSetValue(&h, "k", "v");
+    int r = write(path, h);
+    VLIBCSzHashFree(h);
+    return r;
+}
+
 const Writer kWriters[] = {
     {"set", [](const char *p) { return VLIBCFileSetKeyValue(p, "k", "v", nullptr); }, false},
     {"remove", [](const char *p) { return VLIBCFileRemoveKey(p, "k"); }, false},
     {"append", [](const char *p) { return VLIBCFileAppendKey(p, "k", "v", nullptr); }, true},
     {"log", [](const char *p) { return VLIBCErrLogSet(p, "k=v"); }, true},
+    {"set keys",
+     [](const char *p) {
+         return with_pair(
+             p, [](const char *q, SzHash *h) { return VLIBCFileSetKeys(q, h, nullptr, nullptr); });
+     },
+     false},
+    {"set pair",
+     [](const char *p) {
+         return with_pair(p,
+                          [](const char *q, SzHash *h) { return VLIBCFileSetPair(q, h, nullptr); });
+     },
+     false},
+    {"set section",
+     [](const char *p) {
+         return with_pair(p, [](const char *q, SzHash *h) {
+             return VLIBCFileSetSection(q, "k", nullptr, h, nullptr);
+         });
+     },
+     false},
+    {"add section",
+     [](const char *p) {
+         return with_pair(
+             p, [](const char *q, SzHash *h) { return VLIBCFileAddSection(q, "s", h, nullptr); });
+     },
+     true},
 };
 
 class HostileTarget : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ struct Slot {
     int nth = 0;
     Repeat repeat = Repeat::Once;
     int err = 0;
+    pthread_t owner{}; // the thread whose calls count
 };
 
 constexpr const char *kNames[] = {
@@ -64,7 +66,7 @@ namespace detail {
 __attribute__((no_sanitize_address)) bool fail_now(Call call) {
     Slot &s = g_slots[static_cast<std::size_t>(call)];
     __atomic_fetch_add(&s.total, 1, __ATOMIC_RELAXED);
-    if (!__atomic_load_n(&s.armed, __ATOMIC_ACQUIRE))
+    if (!__atomic_load_n(&s.armed, __ATOMIC_ACQUIRE) || !pthread_equal(s.owner, pthread_self()))
         return false;
     int n = __atomic_add_fetch(&s.seen, 1, __ATOMIC_RELAXED);
     if (s.repeat == Repeat::Once ? n != s.nth : n < s.nth)
@@ -91,6 +93,7 @@ Inject::Inject(Call call, int nth, Repeat repeat, int err) : call_(call) {
     s.err = err;
     s.seen = 0;
     s.failures = 0;
+    s.owner = pthread_self();
     __atomic_store_n(&s.armed, true, __ATOMIC_RELEASE);
 }
 

@@ -53,7 +53,9 @@ enum class Repeat {
 
 // While it lives, the nth call of call counted from its construction (1 for
 // the next one) fails with errno err; Repeat::FromNth with nth 1 fails every
-// call.  One Inject per call at a time.
+// call.  Only the calls of the thread that made it count and fail, so that a
+// test's helper threads (the reader of capture_syslog, say) do not move the
+// Nth call.  One Inject per call at a time.
 class Inject {
   public:
     Inject(Call call, int nth, Repeat repeat = Repeat::Once, int err = EIO);

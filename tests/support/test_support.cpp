@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -128,6 +129,32 @@ std::string shell_quote(const std::string &s) {
             q += c;
     }
     return q + "'";
+}
+
+std::vector<std::string> dir_entries(const std::string &dir) {
+    std::vector<std::string> out;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (struct dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                out.push_back(e->d_name);
+        closedir(d);
+    }
+    return out;
+}
+
+Snapshot snap(const std::string &path) {
+    Snapshot s;
+    s.bytes = read_file(path);
+    stat(path.c_str(), &s.st);
+    return s;
+}
+
+void expect_same(const Snapshot &a, const Snapshot &b, const std::string &what) {
+    EXPECT_TRUE(a.bytes == b.bytes) << what << ": content changed";
+    EXPECT_EQ(a.st.st_ino, b.st.st_ino) << what << ": replaced";
+    EXPECT_EQ(a.st.st_uid, b.st.st_uid) << what;
+    EXPECT_EQ(a.st.st_gid, b.st.st_gid) << what;
+    EXPECT_EQ(a.st.st_mode, b.st.st_mode) << what;
 }
 
 } // namespace vexotest

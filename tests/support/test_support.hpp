@@ -1,11 +1,14 @@
 // Helpers shared by the tests: scratch directories, whole-file reads and
-// writes, and capture of what the library writes to a descriptor or syslog.
+// writes, snapshots of a file that a failed write must leave as it was, and
+// capture of what the library writes to a descriptor or syslog.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace vexotest {
 
@@ -32,6 +35,18 @@ void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
 // True when path exists (without following a final link).
 bool path_exists(const std::string &path);
+
+// The names in dir, less "." and "..".
+std::vector<std::string> dir_entries(const std::string &dir);
+
+// A file's bytes and stat, to show that a failed rewrite left it as it was.
+struct Snapshot {
+    std::string bytes;
+    struct stat st {};
+};
+Snapshot snap(const std::string &path);
+// Expects the same bytes, inode, owner, group and mode; what names the case.
+void expect_same(const Snapshot &a, const Snapshot &b, const std::string &what);
 
 // Runs fn with the descriptor fd (1 for stdout) redirected to a pipe and
 // returns what was written to it.

@@ -1,64 +1,17 @@
 // vexocore lock NAME... -- PROGRAM [ARG]...: runs a program under named locks.
 #include "command.hpp"
 #include "locks.hpp"
+#include "run_program.hpp"
 
 #include <vexocore/file.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kForwarded[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
-volatile sig_atomic_t g_child = 0;
-
-void forward(int sig) {
-    if (g_child > 0)
-        ::kill(static_cast<pid_t>(g_child), sig);
-}
-
-// Runs the program with the lock descriptors open in it, so that the locks
-// last as long as it does even when this process is killed; the signals
-// that end a wrapper are passed on to it and this process waits.
-int run_locked(const vexocli::Call &call, char **command) {
-    sigset_t block, old;
-    sigemptyset(&block);
-    for (int sig : kForwarded)
-        sigaddset(&block, sig);
-    sigprocmask(SIG_BLOCK, &block, &old);
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        sigprocmask(SIG_SETMASK, &old, nullptr);
-        return call.error(std::string("lock: cannot start ") + command[0] + ": " +
-                          std::strerror(errno));
-    }
-    if (pid == 0) {
-        sigprocmask(SIG_SETMASK, &old, nullptr);
-        ::execvp(command[0], command);
-        int err = errno;
-        std::fprintf(stderr, "vexocore: lock: %s: %s\n", command[0], std::strerror(err));
-        _exit(err == ENOENT ? vexocli::kExitNotFound : vexocli::kExitCannotRun);
-    }
-    g_child = pid;
-    struct sigaction sa {};
-    sa.sa_handler = forward;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : kForwarded)
-        sigaction(sig, &sa, nullptr);
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return call.error(std::string("lock: waitpid: ") + std::strerror(errno));
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
-}
 
 int list_locks() {
     std::string s;
@@ -92,7 +45,9 @@ int run(vexocli::Call &call) {
         locks.release();
         return call.error(std::string("lock: cannot pass the locks on: ") + std::strerror(errno));
     }
-    int status = run_locked(call, call.command);
+    // The program inherits the lock descriptors, so the locks last as long
+    // as it does even when this process is killed.
+    int status = vexocli::run_program(call, call.command);
     locks.release();
     return status;
 }

@@ -38,7 +38,8 @@ bool is_lock_file(int fd, const LockEntry &row) {
            open_st.st_ino == path_st.st_ino;
 }
 
-// Whole seconds for the library, a fraction rounded up.
+} // namespace
+
 std::optional<int> parse_seconds(const char *text) {
     char *end = nullptr;
     errno = 0;
@@ -47,8 +48,6 @@ std::optional<int> parse_seconds(const char *text) {
         return std::nullopt;
     return static_cast<int>(std::ceil(v));
 }
-
-} // namespace
 
 std::optional<uint32_t> lock_bit(const char *name) {
     if (!std::strncmp(name, "lock_", 5))

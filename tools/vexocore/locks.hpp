@@ -22,6 +22,10 @@ namespace vexocli {
 
 inline constexpr char kLocksEnv[] = "VEXOCORE_LOCKS";
 
+// A number of seconds as the library counts them: whole, a fraction rounded
+// up; nullopt for text that is not a number of seconds.
+std::optional<int> parse_seconds(const char *text);
+
 // The lock bit of a lock name, or nullopt for a name the table lacks.
 std::optional<uint32_t> lock_bit(const char *name);
 // The short name of a row ("vexoinfo").

@@ -1,0 +1,228 @@
+/*
+ * Key-value databases: B-tree files of the 4.4BSD db(3) library (Berkeley DB
+ * 1.85 interface) behind a small handle, records whose values are scrambled
+ * on disk, a cursor, and marker records that carry sync times.
+ *
+ * Files: one B-tree file in the db library's own format, created with mode
+ * 0666 less the umask (0666 whatever the umask when the caller runs as
+ * root).  The db library writes its pages in place and does no locking: one
+ * handle is for one thread at a time, and writers of one file must be
+ * serialised by the caller (the named locks of file.h).  A write that fails
+ * part way (a full disk, an I/O error) may leave the file damaged; the next
+ * VLIBCBdbOpen that finds the file malformed removes it, so that its owner
+ * rebuilds it.
+ *
+ * Duplicates: the db library returns the records of one key in an order of
+ * its own, not the order of insertion, and a get finds any one of them.
+ * With many duplicates of long values (hundreds of bytes, spanning pages),
+ * deleted and stored again, it has been seen to return records that were
+ * deleted: keep duplicate records short.
+ *
+ * Records: keys are any byte strings of at least one byte, stored as given
+ * (a terminating NUL is part of a key only when the caller's length counts
+ * it).  Values are byte strings of at least one byte, stored scrambled to the
+ * same length.  Keys that begin with '#' are markers: a write replaces every
+ * record of the key, and a cursor walk may skip them.
+ *
+ * Scrambling hides values from casual reading of the file; it is not
+ * encryption.  Its key comes from the build (the VEXO_BDB_* CMake options) or
+ * from the root-owned file "/usr/vexo/etc/bdb_scrambler.conf" (see README),
+ * read once per process.  A database written under one key and read under
+ * another reads back as garbage of the right length, without an error.
+ *
+ * Read buffers: the read functions take the address of a buffer pointer and
+ * the address of its size.  On entry the size is the buffer's capacity (a
+ * null pointer gets a new zero-filled buffer of exactly the value's length;
+ * a smaller buffer is reallocated to exactly that length; a non-null buffer
+ * with a capacity of 0 is refused).  On return the size holds the record's
+ * length, not the capacity, and the bytes after the record up to the
+ * capacity are zero where the value was unscrambled.  The caller owns the
+ * buffer and frees it with VLIBCBdbFree or free.
+ */
+#ifndef VEXOCORE_BDB_H
+#define VEXOCORE_BDB_H
+
+#include <vexocore/defs.h>
+
+#include <stddef.h>
+
+VLIBC_BEGIN_DECLS
+
+/* The db(3) types, as the db library's own header declares them; a program
+ * that includes that header includes it before this one. */
+#ifndef _DB_H_
+struct __db;
+typedef struct __db DB;
+typedef struct {
+    void *data;  /* the bytes */
+    size_t size; /* their count */
+} DBT;
+#endif
+
+/* An open database, from VLIBCBdbOpen until VLIBCBdbClose. */
+typedef struct BdbHandle {
+    DB *db;         /* the open db(3) database */
+    int cursorType; /* how the next VLIBCBdbCursorGet moves: BDB_CURSOR_* */
+} BdbHandle;
+
+/* Cursor types (VLIBCBdbCursorSetType).  A type stays until it is set again,
+ * except while markers are skipped (see VLIBCBdbCursorGet). */
+#define BDB_CURSOR_SET 1   /* smallest key >= the key in the key buffer */
+#define BDB_CURSOR_FIRST 2 /* first record */
+#define BDB_CURSOR_LAST 3  /* last record */
+#define BDB_CURSOR_NEXT 4  /* record after the cursor (the first when unset) */
+#define BDB_CURSOR_PREV 5  /* record before the cursor (the last when unset) */
+
+/* ---- Database handle --------------------------------------------------- */
+
+/*
+ * Opens the B-tree file at path with the open flags (O_RDONLY, O_RDWR,
+ * O_CREAT, O_EXCL, O_TRUNC, O_NONBLOCK; any other bit but the db library's
+ * own 0x20000000, 0x40000000 and 0x80000000 is refused before the file is
+ * touched).  duplicates 1 allows duplicate keys; any other value uses the
+ * db library's defaults (no duplicates).  The handle's cursorType is
+ * BDB_CURSOR_NEXT.  An empty file opens as an empty database.  Returns the
+ * handle (close it with VLIBCBdbClose), or null: ERR_BAD_PARAMETERS (null or
+ * empty path, a refused flag), ERR_OUT_OF_MEMORY, ERR_ACCESS_DENIED,
+ * ERR_FILE_NOT_FOUND (missing without O_CREAT), ERR_NOT_ENOUGH_SPACE,
+ * ERR_BDB_FORMAT (not a B-tree file: the file is removed and the removal
+ * logged), ERR_OPEN_FAILED (any other cause, a directory among them).
+ */
+VLIBC_API BdbHandle *VLIBCBdbOpen(const char *path, int flags, int duplicates);
+
+/*
+ * Closes the database (writing its cached pages to the file) and frees the
+ * handle, whatever the db library reports.  Returns 0 once the handle is
+ * released, or -1 with ERR_BAD_PARAMETERS for a null handle.  A failed close
+ * is logged and seen only in the error state: ERR_DISK_IO_FAILED,
+ * ERR_INTERRUPTED, ERR_NOT_ENOUGH_SPACE, ERR_READ_ONLY_FS, or
+ * ERR_WRITE_FAILED for any other cause; a caller that must know clears the
+ * error state first.
+ */
+VLIBC_API int VLIBCBdbClose(BdbHandle *handle);
+
+/* Frees a buffer that the database functions allocated; null is ignored. */
+VLIBC_API void VLIBCBdbFree(void *buffer);
+
+/* ---- Records, cursor and value scrambling ------------------------------ */
+
+/*
+ * Reads the value of key (keyLength bytes, at least 1) into *value (see
+ * "Read buffers"); in a database with duplicates, one of the key's records.
+ * Returns 0, or -1: ERR_BAD_PARAMETERS (a null argument, keyLength 0),
+ * ERR_KEY_NOT_FOUND, ERR_DISK_IO_FAILED, ERR_INTERRUPTED, ERR_BDB_GET_FAILED,
+ * ERR_OUT_OF_MEMORY (the buffer then null).
+ */
+VLIBC_API int VLIBCBdbGet(BdbHandle *handle, const void *key, size_t keyLength, void **value,
+                          size_t *valueSize);
+
+/*
+ * Stores value (valueLength bytes, at least 1, scrambled) under key: an
+ * existing record is replaced, or, in a database with duplicates, another
+ * is added.  A marker key (first byte '#') first loses every record it had.
+ * Returns 0, or -1: ERR_BAD_PARAMETERS (a null argument, a length of 0),
+ * ERR_OUT_OF_MEMORY, ERR_DISK_IO_FAILED, ERR_INTERRUPTED,
+ * ERR_NOT_ENOUGH_SPACE, ERR_BDB_PUT_FAILED; no code when the old records of a
+ * marker could not be deleted.  A marker whose put fails has lost its old
+ * records.
+ */
+VLIBC_API int VLIBCBdbSet(BdbHandle *handle, const void *key, size_t keyLength, const void *value,
+                          size_t valueLength);
+
+/*
+ * Deletes every record of key.  Returns 0, or -1: ERR_BAD_PARAMETERS,
+ * ERR_KEY_NOT_FOUND, ERR_DISK_IO_FAILED, ERR_INTERRUPTED,
+ * ERR_NOT_ENOUGH_SPACE, ERR_BDB_DEL_FAILED.
+ */
+VLIBC_API int VLIBCBdbDelete(BdbHandle *handle, const void *key, size_t keyLength);
+
+/* Sets how the next VLIBCBdbCursorGet moves.  Returns 0, or -1 with
+ * ERR_BAD_PARAMETERS (null handle, type outside 1 to 5). */
+VLIBC_API int VLIBCBdbCursorSetType(BdbHandle *handle, int type);
+
+/*
+ * Moves the cursor as the handle's cursorType says and reads the record
+ * there: the key as stored into *key, the value unscrambled into *value
+ * (see "Read buffers").  For BDB_CURSOR_SET the key buffer holds, on entry,
+ * the key to look for (its size being the key's length).  With skip 1,
+ * marker records are passed over: the walk goes on in its direction
+ * (BDB_CURSOR_FIRST becomes BDB_CURSOR_NEXT, BDB_CURSOR_LAST becomes
+ * BDB_CURSOR_PREV, and BDB_CURSOR_SET becomes BDB_CURSOR_NEXT, so the type
+ * then stays changed).  Returns 0, or -1: ERR_BAD_PARAMETERS (null handle, a
+ * null buffer or size address, no key for BDB_CURSOR_SET),
+ * ERR_BDB_END_OF_RECORDS (no further record), ERR_DISK_IO_FAILED,
+ * ERR_INTERRUPTED, ERR_BDB_GET_FAILED, ERR_OUT_OF_MEMORY.
+ */
+VLIBC_API int VLIBCBdbCursorGet(BdbHandle *handle, int skip, void **key, size_t *keySize,
+                                void **value, size_t *valueSize);
+
+/* Points dbt at size bytes of data (size 0 allowed).  Returns 0, or -1 with
+ * ERR_BAD_PARAMETERS for a null descriptor or data pointer. */
+VLIBC_API int VLIBCDBTSet(DBT *dbt, void *data, size_t size);
+
+/*
+ * Copies dbt's bytes into *buffer (see "Read buffers"), unscrambled when
+ * unscramble is non-zero.  Returns 0, or -1 with the code of the failed
+ * growth (ERR_BAD_PARAMETERS for an empty descriptor or a non-null buffer of
+ * capacity 0, ERR_OUT_OF_MEMORY), or of the scrambler.
+ */
+VLIBC_API int VLIBCDBTCopyOut(const DBT *dbt, void **buffer, size_t *size, int unscramble);
+
+/*
+ * Scrambles (or, the same call, unscrambles) dbt's bytes into out, which has
+ * *size bytes of capacity and must not overlap the input: the whole capacity
+ * is cleared, the result written, and *size set to the input length.
+ * Returns 0, or -1: ERR_BAD_PARAMETERS (null input, output or size; logged),
+ * no code when the capacity is smaller than the input (logged), ERR_UNKNOWN
+ * when the scrambler's key cannot be derived.
+ */
+VLIBC_API int VLIBCDBTEncode(const DBT *dbt, void *out, size_t *size);
+
+/* ---- Sync-time and deprecation markers --------------------------------- */
+
+/* Stores the database's configuration sync time (the marker
+ * "#VEXO@SYNC@TIME", 15 bytes).  Returns 0, or -1: ERR_BAD_PARAMETERS (null
+ * handle) or VLIBCBdbSet's code. */
+VLIBC_API int VLIBCBdbConfSyncTimeSet(BdbHandle *handle, int time);
+
+/* Reads the configuration sync time into a new buffer at *value (*value
+ * null on entry; free it with VLIBCBdbFree): 4 bytes, an int.  Returns 0, or
+ * -1: ERR_BAD_PARAMETERS, ERR_KEY_NOT_FOUND (never set) or VLIBCBdbGet's
+ * code. */
+VLIBC_API int VLIBCBdbConfSyncTimeGet(BdbHandle *handle, void **value);
+
+/* Stores the modification time of the file at path under
+ * "#VEXO@SYNC@TIME@" + path (with its NUL).  Returns 0, or -1:
+ * ERR_BAD_PARAMETERS (null handle or path; logged), ERR_NOT_ENOUGH_MEMORY
+ * (path longer than 239 bytes), ERR_STAT_FAILED (no such file), or
+ * VLIBCBdbSet's code. */
+VLIBC_API int VLIBCBdbFileSyncTimeSet(BdbHandle *handle, const char *path);
+
+/* Reads the stored modification time of path into *time.  Returns 0, or -1:
+ * ERR_BAD_PARAMETERS (logged), ERR_KEY_NOT_FOUND (never stored), ERR_READ_FAILED
+ * (a value that is not 4 bytes), or VLIBCBdbGet's code. */
+VLIBC_API int VLIBCBdbFileSyncTimeGet(BdbHandle *handle, const char *path, int *time);
+
+/* Returns 1 when the modification time of path differs from the stored one
+ * by more than tolerance seconds, or when none is stored (or it cannot be
+ * read); 0 when it does not; -1 with ERR_BAD_PARAMETERS (logged) or
+ * ERR_STAT_FAILED (no such file). */
+VLIBC_API int VLIBCBdbFileIsChanged(BdbHandle *handle, const char *path, int tolerance);
+
+/* Stores the deprecation flag ("#VEXO@DEPRECATED" with its NUL).  Returns 0,
+ * or -1: ERR_BAD_PARAMETERS or VLIBCBdbSet's code. */
+VLIBC_API int VLIBCBdbDeprecatedSet(BdbHandle *handle, int flag);
+
+/* Returns the stored deprecation flag, or -1: ERR_BAD_PARAMETERS,
+ * ERR_KEY_NOT_FOUND (never set), VLIBCBdbGet's code.  A stored -1 reads the
+ * same as a failure. */
+VLIBC_API int VLIBCBdbDeprecatedGet(BdbHandle *handle);
+
+/* The rebuild rule: 1 when the stored configuration sync time differs from
+ * expected, 0 when it equals it, -1 when it cannot be read (ERR_KEY_NOT_FOUND
+ * for a database without it, ERR_BAD_PARAMETERS, VLIBCBdbGet's code). */
+VLIBC_API int VLIBCBdbIsNeedToRebuild(BdbHandle *handle, int expected);
+
+VLIBC_END_DECLS
+
+#endif

@@ -1,0 +1,27 @@
+#include <vexocore/bdb.h>
+
+#include "bdb/bdb_impl.hpp"
+#include "internal/vlibc.hpp"
+
+#include <cerrno>
+
+int VLIBCBdbDelete(BdbHandle *handle, const void *key, size_t keyLength) {
+    if (!handle || !handle->db || !key || keyLength == 0) {
+        VLIBC_ERR(ERR_BAD_PARAMETERS);
+        return -1;
+    }
+    DBT k{const_cast<void *>(key), keyLength};
+    int r = handle->db->del(handle->db, &k, 0);
+    if (r < 0) {
+        const int err = errno;
+        VLIBC_LOG(LOG_ERR, "errno=%d/%m, db->del failed.", err);
+        errno = err; // the error state keeps the call's errno, not syslog's
+        VLIBC_ERR(vlibc::bdb::errno_code(err, true, ERR_BDB_DEL_FAILED));
+        return -1;
+    }
+    if (r > 0) {
+        VLIBC_ERR(ERR_KEY_NOT_FOUND);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,229 @@
+#include "file/file_impl.hpp"
+#include "file/file_safe_replace.hpp"
+
+#include <vexocore/file.h>
+#include <vexocore/hash.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A missing file is made for the user who runs the program: mode 0644 and
+// the real user and group ids.
+constexpr vlibc::ReplacePolicy kPolicy{.source = VLIBC_SOURCE,
+                                       .read_error = ERR_WRITE_FAILED,
+                                       .remove_temp_after_failed_commit = false,
+                                       .create_mode = 0644,
+                                       .create_as_real_user = true};
+
+// The keys of the two hashes, found by a line's key without copying it.
+// SzHash sums 4-byte groups, so many keys of one pattern ("setting_1",
+// "setting_2", ...) share a bucket run, and each lookup of a line's key
+// would probe far; this index hashes every byte.  Its entries point at the
+// hashes' own key strings, which stay in place while keys are only removed.
+class KeyIndex {
+  public:
+    struct Entry {
+        std::uint64_t sum;
+        const char *key; // null: a free slot
+        std::size_t len;
+        bool set, remove; // held (and not yet consumed) by that hash
+    };
+
+    ~KeyIndex() { std::free(slots_); }
+
+    // False on ERR_OUT_OF_MEMORY.
+    bool build(const SzHash *set, const SzHash *remove) {
+        const int n = set->nPair + (remove ? remove->nPair : 0);
+        std::size_t cap = 16;
+        while (cap < 2 * static_cast<std::size_t>(n))
+            cap *= 2;
+        slots_ = static_cast<Entry *>(std::calloc(cap, sizeof(Entry)));
+        if (!slots_) {
+            VLIBC_ERR(ERR_OUT_OF_MEMORY);
+            return false;
+        }
+        mask_ = cap - 1;
+        add(set, &Entry::set);
+        if (remove)
+            add(remove, &Entry::remove);
+        return true;
+    }
+
+    Entry *find(std::string_view key) const {
+        const std::uint64_t sum = hash(key);
+        for (std::size_t i = sum & mask_;; i = (i + 1) & mask_) {
+            Entry &e = slots_[i];
+            if (!e.key)
+                return nullptr;
+            if (e.sum == sum && e.len == key.size() && std::memcmp(e.key, key.data(), e.len) == 0)
+                return &e;
+        }
+    }
+
+  private:
+    // Eight bytes at a time, each group mixed in with a multiply.
+    static std::uint64_t hash(std::string_view s) {
+        const char *p = s.data();
+        std::size_t n = s.size();
+        std::uint64_t h = n * 0x9E3779B97F4A7C15ull, v;
+        for (; n >= 8; p += 8, n -= 8) {
+            std::memcpy(&v, p, 8);
+            h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        v = 0;
+        std::memcpy(&v, p, n);
+        h = (h ^ v) * 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 29);
+    }
+
+    void add(const SzHash *h, bool Entry::*flag) {
+        for (int b = 0; b < h->nBucket; ++b) {
+            const char *key = h->rgBucket[b].pszKey;
+            if (!key)
+                continue;
+            const std::string_view k(key);
+            Entry *e = find(k);
+            if (!e) {
+                const std::uint64_t sum = hash(k);
+                std::size_t i = sum & mask_;
+                while (slots_[i].key)
+                    i = (i + 1) & mask_;
+                e = &slots_[i];
+                *e = Entry{sum, key, k.size(), false, false};
+            }
+            e->*flag = true;
+        }
+    }
+
+    Entry *slots_ = nullptr;
+    std::size_t mask_ = 0;
+};
+
+// The caller's line format reaches printf: it cannot be a literal here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+class SetKeysCopier final : public vlibc::ReplaceCopier {
+  public:
+    SetKeysCopier(SzHash *set, SzHash *remove, const KeyIndex &index, const char *format)
+        : set_(set), remove_(remove), index_(index), format_(format),
+          format_last_(*format ? static_cast<unsigned char>(format[std::strlen(format) - 1]) : -1) {
+    }
+    // A creation that lost the name to another writer starts over on that
+    // file.  Only line() takes keys out of the hashes, and a creation pass
+    // reads no line, so the hashes are as the caller gave them.
+    void start() override {
+        last_ = -1;
+        count_ = 0;
+    }
+
+    // Each line's key is looked up in the hashes: one or two lookups a line,
+    // whatever the number of keys.
+    Verdict line(char *line, std::size_t len, std::string_view text,
+                 vlibc::ReplaceOutput &out) override {
+        // Unlike the key test, blanks before a comment mark are passed over,
+        // and quotes around the whole line are dropped first.
+        std::string_view t = vlibc::str::trim_unquote(text);
+        std::optional<vlibc::file::KeyPiece> kp;
+        if (vlibc::file::is_comment(t) || !(kp = vlibc::file::key_piece(t)))
+            return keep(line, len, out);
+        KeyIndex::Entry *e = index_.find(vlibc::str::trim_unquote(kp->piece));
+        if (!e || !(e->set || e->remove))
+            return keep(line, len, out);
+        // The hashes' own copy of the key: a C string that stays in place.
+        const char *key = e->key;
+        if (e->remove) {
+            e->remove = false;
+            if (!VLIBCSzHashRemoveKey(remove_, key))
+                return fail_remove(line, key);
+            ++count_;
+            return kGoOn;
+        }
+        e->set = false;
+        out.print(format_, key, VLIBCSzHashGetValue(set_, key));
+        last_ = format_last_;
+        if (!VLIBCSzHashRemoveKey(set_, key))
+            return fail_remove(line, key);
+        ++count_;
+        return kGoOn;
+    }
+
+    // The keys no line consumed are appended in bucket order.  A copy that
+    // ends in a line without its LF gets one first, or the first new key
+    // would be glued onto that line.
+    Verdict finish(int, vlibc::ReplaceOutput &out) override {
+        if (VLIBCSzHashGetLength(set_) <= 0)
+            return kGoOn;
+        SzList *keys = VLIBCSzListAlloc(1024);
+        if (!keys) {
+            VLIBC_ERR(ERR_OUT_OF_MEMORY);
+            return kAbandon;
+        }
+        if (VLIBCSzHashEnumKey(set_, &keys) < 0) {
+            VLIBC_LOG(LOG_ERR, "VLIBCSzHashEnumKey() failed!");
+            VLIBCSzListFree(keys);
+            return kAbandon;
+        }
+        bool lead = last_ >= 0 && last_ != '\n';
+        for (int i = 0; i < keys->nItem; ++i) {
+            const char *key = keys->pszItem[i];
+            if (!*key)
+                continue;
+            if (lead)
+                out.put("\n", 1);
+            lead = false;
+            out.print(format_, key, VLIBCSzHashGetValue(set_, key));
+            ++count_;
+        }
+        VLIBCSzListFree(keys);
+        return kGoOn;
+    }
+
+    int count() const { return count_; }
+
+  private:
+    Verdict keep(const char *line, std::size_t len, vlibc::ReplaceOutput &out) {
+        out.put(line, len);
+        last_ = static_cast<unsigned char>(line[len - 1]);
+        return kGoOn;
+    }
+
+    Verdict fail_remove(const char *line, const char *key) {
+        VLIBC_LOG(LOG_ERR, "VLIBCSzHashRemoveKey() szKey=%s", key);
+        return fail(line);
+    }
+
+    Verdict fail(const char *line) {
+        VLIBC_LOG(LOG_ERR, "VLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s", line,
+                  format_);
+        return kAbandon;
+    }
+
+    SzHash *set_;
+    SzHash *remove_;
+    const KeyIndex &index_;
+    const char *format_;
+    int format_last_;
+    int last_ = -1; // the last byte of the copy so far, -1 while it is empty
+    int count_ = 0;
+};
+#pragma GCC diagnostic pop
+
+} // namespace
+
+int VLIBCFileSetKeys(const char *szFile, SzHash *pSet, SzHash *pRemove, const char *szFormat) {
+    if (!szFile || !pSet) {
+        VLIBC_ERR(ERR_BAD_PARAMETERS);
+        return -1;
+    }
+    KeyIndex index;
+    if (!index.build(pSet, pRemove))
+        return -1;
+    SetKeysCopier copier(pSet, pRemove, index, szFormat ? szFormat : "%s=%s\n");
+    return vlibc::safe_replace(szFile, kPolicy, copier) == vlibc::ReplaceResult::kReplaced
+               ? copier.count()
+               : -1;
+}

@@ -1,0 +1,7 @@
+#include <vexocore/proc.h>
+
+#include <cstdlib>
+
+void VLIBCProcFree(ProcInfo *pInfo) {
+    std::free(pInfo);
+}

@@ -1,0 +1,5 @@
+#include <vexocore/proc.h>
+
+char *VLIBCGetProcessName(void) {
+    return nullptr;
+}

@@ -1,0 +1,9 @@
+#include <vexocore/sem.h>
+
+#include "sem/sem_impl.hpp"
+
+int VLIBCSemTryLock(int handle) {
+    if (vlibc::sem::refused(handle))
+        return -1;
+    return vlibc::sem::op(handle, vlibc::sem::kLock, -1, SEM_UNDO | IPC_NOWAIT);
+}

@@ -1,0 +1,127 @@
+// Python's configparser as an oracle: files made by a fixed series of
+// section writes (as written here) are read back by the section readers and
+// must give the sections and pairs that configparser read from the same
+// bytes (tests/file/section_oracle.txt; see section_oracle.py).
+//
+// With VEXO_ORACLE_DUMP=DIR set, the test writes each case's file to
+// DIR/case-N.conf for section_oracle.py to read.
+#include <vexocore/file.h>
+#include <vexocore/hash.h>
+#include <vexocore/list.h>
+
+#include "support/test_support.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Sections = std::vector<std::pair<std::string, std::map<std::string, std::string>>>;
+
+// The same pseudo-random series of writes on every run.  Only files on which
+// configparser and the readers agree by design: unquoted values without
+// blanks, no comments or indented lines, no section twice, none named
+// DEFAULT, a header before any pair.
+void write_case(int n, const std::string &path) {
+    std::mt19937 rng(static_cast<unsigned>(1000 + n));
+    auto pick = [&](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
+    auto word = [&](const char *prefix) {
+        std::string w = prefix;
+        for (int i = pick(4); i >= 0; --i)
+            w += "abcxyz019_."[pick(11)];
+        return w;
+    };
+    const char *formats[] = {"%s=%s\n", "%s = %s\n", "%s =%s\n"};
+    vexotest::write_file(path, "");
+    for (int op = 0; op < 8; ++op) {
+        std::string section = "s" + std::to_string(pick(5));
+        SzHash *h = VLIBCSzHashAlloc(0);
+        for (int i = pick(5); i > 0; --i)
+            VLIBCSzHashSetValue(&h, word("K").c_str(), pick(6) ? word("v").c_str() : "");
+        const char *format = formats[pick(3)];
+        switch (pick(4)) {
+        case 0:
+        case 1:
+            VLIBCFileAddSection(path.c_str(), section.c_str(), h, format);
+            break;
+        case 2:
+            VLIBCFileSetSection(path.c_str(), section.c_str(), nullptr, h, format);
+            break;
+        case 3:
+            if (pick(2))
+                VLIBCFileRemoveSection(path.c_str(), section.c_str());
+            else
+                VLIBCFileSetSectionValue(path.c_str(), section.c_str(), word("K").c_str(),
+                                         word("v").c_str(), format);
+            break;
+        }
+        VLIBCSzHashFree(h);
+    }
+}
+
+Sections read_back(const std::string &path) {
+    Sections out;
+    SzList *names = VLIBCSzListAlloc(0);
+    VLIBCFileEnumSection(path.c_str(), &names);
+    for (int i = 0; i < names->nItem; ++i) {
+        SzHash *h = VLIBCSzHashAlloc(0);
+        VLIBCFileGetSection(path.c_str(), names->pszItem[i], &h);
+        std::map<std::string, std::string> pairs;
+        for (int b = 0; b < h->nBucket; ++b)
+            if (h->rgBucket[b].pszKey)
+                pairs[h->rgBucket[b].pszKey] = h->rgBucket[b].pszValue;
+        out.emplace_back(names->pszItem[i], pairs);
+        VLIBCSzHashFree(h);
+    }
+    VLIBCSzListFree(names);
+    return out;
+}
+
+// The fixture: "case N" lines, each followed by "[name]" and "key<TAB>value"
+// lines as configparser read the case's file.
+std::map<int, Sections> read_fixture() {
+    std::ifstream in(VEXO_SOURCE_DIR "/tests/file/section_oracle.txt");
+    std::map<int, Sections> cases;
+    Sections *cur = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.rfind("case ", 0) == 0)
+            cur = &cases[std::stoi(line.substr(5))];
+        else if (line[0] == '[')
+            cur->emplace_back(line.substr(1, line.size() - 2),
+                              std::map<std::string, std::string>{});
+        else
+            cur->back().second[line.substr(0, line.find('\t'))] = line.substr(line.find('\t') + 1);
+    }
+    return cases;
+}
+
+constexpr int kCases = 60;
+
+TEST(FileSectionOracle, ConfigparserReadsWhatTheWritersWrite) {
+    vexotest::TempDir dir;
+    const char *dump = std::getenv("VEXO_ORACLE_DUMP");
+    std::map<int, Sections> fixture = read_fixture();
+    if (!dump) {
+        ASSERT_EQ(fixture.size(), static_cast<size_t>(kCases));
+    }
+    int nonempty = 0;
+    for (int n = 0; n < kCases; ++n) {
+        std::string path = dump ? std::string(dump) + "/case-" + std::to_string(n) + ".conf"
+                                : dir.file("case.conf");
+        write_case(n, path);
+        Sections got = read_back(path);
+        if (!dump) {
+            EXPECT_EQ(got, fixture[n]) << "case " << n << ":\n" << vexotest::read_file(path);
+        }
+        nonempty += !got.empty();
+    }
+    EXPECT_GT(nonempty, kCases / 2); // the series does write sections
+}
+
+} // namespace

@@ -1,0 +1,333 @@
+// Section files: header rules, the readers, and the writers.
+#include <vexocore/error.h>
+#include <vexocore/file.h>
+#include <vexocore/hash.h>
+#include <vexocore/list.h>
+
+#include "support/test_support.hpp"
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using vexotest::read_file;
+using vexotest::TempDir;
+using vexotest::write_file;
+using Pairs = std::map<std::string, std::string>;
+using Items = std::vector<std::string>;
+
+struct Hash {
+    SzHash *h = VLIBCSzHashAlloc(0);
+    Hash() = default;
+    explicit Hash(const Pairs &p) {
+        for (const auto &[k, v] : p)
+            VLIBCSzHashSetValue(&h, k.c_str(), v.c_str());
+    }
+    ~Hash() { VLIBCSzHashFree(h); }
+    Pairs pairs() const {
+        Pairs out;
+        for (int i = 0; i < h->nBucket; ++i)
+            if (h->rgBucket[i].pszKey)
+                out[h->rgBucket[i].pszKey] = h->rgBucket[i].pszValue;
+        return out;
+    }
+    std::string lines() const {
+        std::string out;
+        for (int i = 0; i < h->nBucket; ++i)
+            if (h->rgBucket[i].pszKey)
+                out += std::string(h->rgBucket[i].pszKey) + "=" + h->rgBucket[i].pszValue + "\n";
+        return out;
+    }
+};
+
+Pairs section(const std::string &path, const char *name) {
+    Hash h;
+    EXPECT_GE(VLIBCFileGetSection(path.c_str(), name, &h.h), 0);
+    return h.pairs();
+}
+
+Items sections(const std::string &path, int *result = nullptr) {
+    SzList *l = VLIBCSzListAlloc(0);
+    int r = VLIBCFileEnumSection(path.c_str(), &l);
+    if (result)
+        *result = r;
+    Items v;
+    for (int i = 0; i < l->nItem; ++i)
+        v.emplace_back(l->pszItem[i]);
+    VLIBCSzListFree(l);
+    return v;
+}
+
+TEST(FileSectionHeader, Table) {
+    const struct {
+        std::string line;
+        int is;
+        const char *name; // a section it is the header of, or null
+    } cases[] = {
+        {"[a]\n", 1, "a"},      {"[a]  \r\n", 1, "a"},  {"[a]\f\v\t\n", 1, "a"},
+        {"[]\n", 1, ""},        {"[ a ]\n", 1, " a "},  {"[a]x\n", 0, nullptr},
+        {" [a]\n", 0, nullptr}, {"[a\n", 0, nullptr},   {"[\n", 0, nullptr},
+        {"]\n", 0, nullptr},    {"[a]]\n", 1, nullptr}, {"[A]\n", 1, "A"},
+    };
+    for (const auto &c : cases) {
+        const int n = static_cast<int>(c.line.size());
+        EXPECT_EQ(VLIBCIFileIsSection(c.line.c_str(), n), c.is) << c.line;
+        for (const char *name : {"a", "", " a ", "A"})
+            EXPECT_EQ(VLIBCIFileMatchSection(c.line.c_str(), n, name),
+                      c.name && !std::strcmp(c.name, name))
+                << c.line << " / " << name;
+    }
+    EXPECT_EQ(VLIBCIFileMatchSection("[a]]\n", 5, "a]"), 1);
+    EXPECT_EQ(VLIBCIFileIsSection(nullptr, 3), 0);
+    EXPECT_EQ(VLIBCIFileMatchSection(nullptr, 3, "a"), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+}
+
+TEST(FileSectionRead, PairsAndNames) {
+    TempDir dir;
+    std::string path = dir.file("s.conf");
+    write_file(path, "top=0\n[a]\nx = \"1\"\n[b]\nx=2\n");
+    EXPECT_EQ(section(path, "a"), (Pairs{{"x", "1"}}));
+    EXPECT_EQ(section(path, "b"), (Pairs{{"x", "2"}}));
+    EXPECT_EQ(sections(path), (Items{"a", "b"}));
+
+    write_file(path, "[a]\n#c=1\n\nk=v\n[broken\nz=9\n[ sp ] \n[a]\nq=1\n");
+    EXPECT_EQ(section(path, "a"), (Pairs{{"#c", "1"}, {"k", "v"}})); // the first a only
+    EXPECT_EQ(sections(path), (Items{"a", " sp ", "a"}));
+    EXPECT_EQ(section(path, "broken"), Pairs{});
+
+    // Pairs held before are counted; a missing section sets no code.
+    Hash h(Pairs{{"old", "1"}});
+    VLIBCErrSet(0);
+    EXPECT_EQ(VLIBCFileGetSection(path.c_str(), "nope", &h.h), 1);
+    EXPECT_EQ(VLIBCErrGet(), 0);
+    EXPECT_EQ(VLIBCFileGetSection(path.c_str(), "a", &h.h), 3);
+
+    // A byte-order mark hides the first header.
+    write_file(path, "\xEF\xBB\xBF[a]\nk=v\n[b]\n");
+    EXPECT_EQ(sections(path), Items{"b"});
+    EXPECT_EQ(section(path, "a"), Pairs{});
+
+    // A header of 1024 bytes or more ends the listing.
+    write_file(path, "[a]\n[" + std::string(1097, 'x') + "]\n[c]\n");
+    int r = 0;
+    EXPECT_EQ(sections(path, &r), Items{"a"});
+    EXPECT_EQ(r, -1);
+    write_file(path, "[" + std::string(1020, 'x') + "]\n");
+    EXPECT_EQ(sections(path, &r).size(), 1u);
+    EXPECT_EQ(r, 1);
+
+    SzList *l = VLIBCSzListAlloc(0);
+    EXPECT_EQ(VLIBCFileEnumSection(dir.file("missing").c_str(), &l), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_EQ(VLIBCFileEnumSection(nullptr, &l), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+    VLIBCSzListFree(l);
+    EXPECT_EQ(VLIBCFileGetSection(dir.file("missing").c_str(), "a", &h.h), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+}
+
+TEST(FileSectionRead, OneValue) {
+    TempDir dir;
+    std::string path = dir.file("s.conf");
+    write_file(path, "[a]\nk=abcdef\n[blank]\n\n");
+    char buf[4];
+    EXPECT_EQ(VLIBCFileGetSectionValue(path.c_str(), "a", "k", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "abc");
+    const struct {
+        const char *section, *key;
+        int code;
+    } fails[] = {{"none", "k", ERR_SECTION_NOT_FOUND},
+                 {"blank", "k", ERR_SECTION_NOT_FOUND},
+                 {"a", "z", ERR_KEY_NOT_FOUND}};
+    for (const auto &f : fails) {
+        EXPECT_EQ(VLIBCFileGetSectionValue(path.c_str(), f.section, f.key, buf, sizeof buf), -1);
+        EXPECT_EQ(VLIBCErrGet(), f.code) << f.section << " " << f.key;
+    }
+    EXPECT_EQ(VLIBCFileGetSectionValue(dir.file("missing").c_str(), "a", "k", buf, 4), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_SECTION_NOT_FOUND);
+    std::string log = vexotest::capture_syslog([&] {
+        EXPECT_EQ(VLIBCFileGetSectionValue(path.c_str(), "a", nullptr, buf, sizeof buf), -1);
+    });
+    EXPECT_NE(log.find("Invaild Argument (((void *)0) != szKey)=[0]"), std::string::npos) << log;
+    EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+    log =
+        vexotest::capture_syslog([&] { VLIBCFileGetSectionValue(path.c_str(), "a", "k", buf, 0); });
+    EXPECT_NE(log.find("(0 < cbValue)"), std::string::npos) << log;
+}
+
+TEST(FileSectionRead, ByValue) {
+    TempDir dir;
+    std::string path = dir.file("s.conf");
+    write_file(path, "[a]\ne=\nx=no\n[b]\nflag=yes\n");
+    char sec[8], key[3];
+    EXPECT_EQ(VLIBCFileGetSectionByValue(path.c_str(), "YES", sec, sizeof sec, key, sizeof key), 1);
+    EXPECT_STREQ(sec, "b");
+    EXPECT_STREQ(key, "fl"); // cut to fit
+    EXPECT_EQ(VLIBCFileGetSectionByValue(path.c_str(), "", sec, 8, key, 3), 0);
+    EXPECT_EQ(VLIBCFileGetSectionByValue(path.c_str(), "maybe", nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(VLIBCFileGetSectionByValue(dir.file("missing").c_str(), "yes", sec, 8, key, 3), 0);
+    std::string log = vexotest::capture_syslog(
+        [&] { EXPECT_EQ(VLIBCFileGetSectionByValue(path.c_str(), nullptr, sec, 8, key, 3), -1); });
+    EXPECT_NE(log.find("(NULL != szValue)"), std::string::npos) << log;
+}
+
+struct WriteCase {
+    const char *id;
+    std::string before;
+    std::function<int(const char *)> write;
+    int result;
+    std::string after;
+};
+
+TEST(FileSectionWrite, Cases) {
+    const WriteCase cases[] = {
+        {"set", "[a]\ny=2\n#note\n\n[b]\nz=3\n",
+         [](const char *f) {
+             Hash h(Pairs{{"x", "1"}});
+             return VLIBCFileSetSection(f, "a", nullptr, h.h, nullptr);
+         },
+         1, "[a]\nx=1\n#note\n[b]\nz=3\n"},
+        {"set and rename", "[a]\ny=2\n#note\n\n[b]\nz=3\n",
+         [](const char *f) {
+             Hash h(Pairs{{"x", "1"}});
+             return VLIBCFileSetSection(f, "a", "c", h.h, nullptr);
+         },
+         1, "[c]\nx=1\n#note\n[b]\nz=3\n"},
+        {"set every section of the name", "[a]\ny=1\n[b]\n[a]\ny=2\n",
+         [](const char *f) {
+             Hash h(Pairs{{"x", "1"}});
+             return VLIBCFileSetSection(f, "a", nullptr, h.h, "%s = %s\n");
+         },
+         1, "[a]\nx = 1\n[b]\n[a]\nx = 1\n"},
+        {"remove", "top\n[a]\ny=2\n#note\n[b]\nz=3\n",
+         [](const char *f) { return VLIBCFileRemoveSection(f, "a"); }, 1, "top\n#note\n[b]\nz=3\n"},
+        // As for the readers, a line beginning with '[' ends the body: the
+        // lines after it are no part of the section and stay.
+        {"remove: a line beginning with '[' ends the body", "[a]\ny=2\n[x\nw=1\n",
+         [](const char *f) { return VLIBCFileRemoveSection(f, "a"); }, 1, "[x\nw=1\n"},
+        {"set: the same", "[a]\ny=2\n[x\nw=1\n[a]\n",
+         [](const char *f) {
+             Hash h(Pairs{{"x", "1"}});
+             return VLIBCFileSetSection(f, "a", nullptr, h.h, nullptr);
+         },
+         1, "[a]\nx=1\n[x\nw=1\n[a]\nx=1\n"},
+        {"remove at the end without LF", "[b]\n[a]\ny=2",
+         [](const char *f) { return VLIBCFileRemoveSection(f, "a"); }, 1, "[b]\n"},
+        {"add after a last line without LF", "x=1",
+         [](const char *f) {
+             Hash h(Pairs{{"k", "v"}});
+             return VLIBCFileAddSection(f, "a", h.h, nullptr);
+         },
+         1, "x=1\n[a]\nk=v\n"},
+        {"add to an empty file", "",
+         [](const char *f) {
+             Hash h(Pairs{{"k", "v"}});
+             return VLIBCFileAddSection(f, "a", h.h, nullptr);
+         },
+         1, "\n[a]\nk=v\n"},
+        {"add when there", "[b]\n[a]  \n",
+         [](const char *f) {
+             Hash h(Pairs{{"k", "v"}});
+             return VLIBCFileAddSection(f, "a", h.h, nullptr);
+         },
+         0, "[b]\n[a]  \n"},
+    };
+    for (const WriteCase &c : cases) {
+        TempDir dir;
+        std::string path = dir.file("s.conf");
+        write_file(path, c.before);
+        EXPECT_EQ(c.write(path.c_str()), c.result) << c.id;
+        EXPECT_EQ(read_file(path), c.after) << c.id;
+    }
+}
+
+TEST(FileSectionWrite, SetValueRewritesTheSectionInBucketOrder) {
+    TempDir dir;
+    std::string path = dir.file("s.conf");
+    write_file(path, "[z]\nk=0\n[a]\nk=1\nj=0\n\n#c\n[b]\n");
+    EXPECT_EQ(VLIBCFileSetSectionValue(path.c_str(), "a", "k", "2", "%s=%s\n"), 0);
+    Hash want(Pairs{{"k", "1"}, {"j", "0"}});
+    VLIBCSzHashSetValue(&want.h, "k", "2");
+    EXPECT_EQ(read_file(path), "[z]\nk=0\n[a]\n" + want.lines() + "#c\n[b]\n");
+    // An empty section is not written.
+    write_file(path, "[a]\n[b]\n");
+    struct stat before {
+    }, after{};
+    stat(path.c_str(), &before);
+    EXPECT_EQ(VLIBCFileSetSectionValue(path.c_str(), "a", "k", "2", "%s=%s\n"), -1);
+    stat(path.c_str(), &after);
+    EXPECT_EQ(read_file(path), "[a]\n[b]\n");
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    std::string log = vexotest::capture_syslog(
+        [&] { EXPECT_EQ(VLIBCFileSetSectionValue(path.c_str(), "a", "k", "2", nullptr), -1); });
+    EXPECT_NE(log.find("(NULL != szFormat)"), std::string::npos) << log;
+}
+
+TEST(FileSectionWrite, Failures) {
+    TempDir dir;
+    std::string path = dir.file("s.conf");
+    const std::string body = "[a]\ny=2\n[b]\n";
+    write_file(path, body);
+    struct stat before {
+    }, after{};
+    stat(path.c_str(), &before);
+    Hash h(Pairs{{"x", "1"}});
+
+    // Not there: 0 with ERR_KEY_NOT_FOUND, and the file is left as it is.
+    EXPECT_EQ(VLIBCFileRemoveSection(path.c_str(), "c"), 0);
+    EXPECT_EQ(VLIBCErrGet(), ERR_KEY_NOT_FOUND);
+    EXPECT_EQ(VLIBCFileSetSection(path.c_str(), "c", nullptr, h.h, nullptr), 0);
+    // A refused format leaves the file untouched.
+    EXPECT_EQ(VLIBCFileSetSection(path.c_str(), "a", nullptr, h.h, "%s: %s\n"), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+    EXPECT_EQ(VLIBCFileAddSection(path.c_str(), "n", h.h, "%s: %s\n"), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+    stat(path.c_str(), &after);
+    EXPECT_EQ(read_file(path), body);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    EXPECT_EQ(VLIBCFileSetSection(path.c_str(), "a", nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+    EXPECT_EQ(VLIBCFileRemoveSection(dir.file("missing").c_str(), "a"), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_EQ(VLIBCFileRemoveSection(dir.path().c_str(), "a"), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_EQ(VLIBCFileAddSection(dir.path().c_str(), "a", h.h, nullptr), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_EQ(VLIBCFileAddSection(path.c_str(), nullptr, h.h, nullptr), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
+
+    // The in-place writer opens no FIFO (it would block), and follows a link
+    // only where nobody else can have put it.
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(VLIBCFileAddSection(fifo.c_str(), "a", h.h, nullptr), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    std::string shared = dir.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    std::string planted = shared + "/link";
+    ASSERT_EQ(symlink(path.c_str(), planted.c_str()), 0);
+    EXPECT_EQ(VLIBCFileAddSection(planted.c_str(), "n", h.h, nullptr), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_EQ(read_file(path), body);
+    std::string link = dir.file("link");
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    EXPECT_EQ(VLIBCFileAddSection(link.c_str(), "n", h.h, nullptr), 1);
+    EXPECT_EQ(read_file(path), body + "[n]\nx=1\n");
+
+    // A missing file is created, but not for a refused format.
+    std::string fresh = dir.file("fresh.conf");
+    EXPECT_EQ(VLIBCFileAddSection(fresh.c_str(), "a", h.h, "%s: %s\n"), -1);
+    EXPECT_FALSE(vexotest::path_exists(fresh));
+    EXPECT_EQ(VLIBCFileAddSection(fresh.c_str(), "a", h.h, nullptr), 1);
+    EXPECT_EQ(read_file(fresh), "\n[a]\nx=1\n");
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// vexocore exec, ps, kill, pidfile and op, in the sandbox (a pid namespace
+// of their own, /tmp and the registry segment).
+#include "support/test_support.hpp"
+
+#include <chrono>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using vexotest::read_file;
+using vexotest::run_shell;
+
+std::string cli(const std::string &args) {
+    return std::string(VEXO_CLI) + " " + args;
+}
+
+// Runs the shell test until it holds (up to 20 s on a loaded machine).
+bool eventually(const std::string &test) {
+    for (int i = 0; i < 400; ++i) {
+        if (run_shell(test) == 0)
+            return true;
+        usleep(50000);
+    }
+    return false;
+}
+
+TEST(CliExec, StatusesLikeTimeout) {
+    struct Case {
+        const char *args;
+        int status;
+    } cases[] = {
+        {"exec -- sh -c 'exit 4'", 4},
+        {"exec -t 5 -- true", 0},
+        {"exec -- nosuchprogram", 127},
+        {"exec -- /etc/passwd", 126},
+        {"exec -t 0 -- true", 125},
+        {"exec -t x -- true", 125},
+        {"exec", 125},
+        {"exec true", 125},
+        {"exec --nosuch -- true", 125},
+        {"exec -- sh -c 'kill -9 $$'", 125},
+        {"exec -- true 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 "
+         "28 29 30",
+         0},
+        {"exec -- true 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 "
+         "28 29 30 31",
+         125},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run_shell(cli(c.args) + " 2>/dev/null"), c.status) << c.args;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_shell(cli("exec --time-limit=1 -- sleep 10")), 124);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+TEST(CliExec, EnvironmentOnlyWithKeepEnv) {
+    EXPECT_EQ(run_shell("VEXO_X=1 " + cli("exec -- sh -c 'test -z \"$VEXO_X\"'")), 0);
+    EXPECT_EQ(run_shell("VEXO_X=1 " + cli("exec --keep-env -- sh -c 'test \"$VEXO_X\" = 1'")), 0);
+}
+
+TEST(CliPsKill, ListAndEndOthersButNotItself) {
+    ASSERT_EQ(run_shell("(sleep 41.5 & sleep 41.5 &) >/dev/null 2>&1"), 0);
+    // Both are there once both have become sleep (a fork shows the shell's line first).
+    ASSERT_TRUE(eventually(cli("ps '^[0-9]* sleep 41\\.5$'") + " | grep -c . | grep -qx 2"));
+    std::string out;
+    EXPECT_EQ(run_shell(cli("ps 'sleep 41\\.5' | grep -c '^[0-9]* sleep 41.5$'"), &out), 0);
+    EXPECT_EQ(out, "2\n");
+    EXPECT_EQ(run_shell(cli("ps 'no such thin[g]'")), 1);
+    EXPECT_EQ(run_shell(cli("kill 'sleep 41\\.5'"), &out), 0); // and the tool lives on
+    EXPECT_EQ(out, "2\n");
+    EXPECT_EQ(run_shell(cli("ps 'sleep 41\\.5'")), 1);
+    EXPECT_EQ(run_shell(cli("kill --force 'sleep 41\\.5'")), 1);
+}
+
+TEST(CliPidFile, CreateNamesTheCommand) {
+    // The command is the process that wrote the file: its pid is in it.
+    EXPECT_EQ(run_shell(cli("pidfile create /tmp/d.pid -- sh -c 'test \"$(cat /tmp/d.pid)\" = "
+                            "\"$$\"'")),
+              0);
+    ASSERT_EQ(run_shell(cli("pidfile create /tmp/s.pid -- sleep 30") + " >/dev/null 2>&1 &"), 0);
+    // The file is written before the exec: wait for the pid to run sleep.
+    ASSERT_TRUE(eventually("test \"$(cat /proc/$(cat /tmp/s.pid 2>/dev/null)/comm 2>/dev/null)\" "
+                           "= sleep"));
+    std::string pid;
+    EXPECT_EQ(run_shell(cli("pidfile read /tmp/s.pid"), &pid), 0);
+    EXPECT_EQ(pid, read_file("/tmp/s.pid"));
+    EXPECT_EQ(run_shell(cli("pidfile alive /tmp/s.pid")), 0);
+    EXPECT_EQ(run_shell(cli("pidfile signal /tmp/s.pid KILL")), 0);
+    EXPECT_TRUE(eventually("! " + cli("pidfile alive /tmp/s.pid")));
+    EXPECT_EQ(run_shell(cli("pidfile alive -v /tmp/s.pid 2>&1"), &pid), 1);
+    EXPECT_EQ(pid, "vexocore: /tmp/s.pid: no live process\n");
+    EXPECT_EQ(run_shell(cli("pidfile signal /tmp/s.pid 2>/dev/null")), 2);
+    std::string err;
+    EXPECT_EQ(run_shell(cli("pidfile read /nonexistent 2>&1"), &err), 2);
+    EXPECT_EQ(err, "vexocore: /nonexistent: cannot read the pid file: No such file or directory\n");
+    EXPECT_EQ(run_shell(cli("pidfile frob /tmp/s.pid 2>/dev/null")), 2);
+    EXPECT_EQ(run_shell(cli("pidfile create /nonexistent/x -- true 2>/dev/null")), 125);
+    EXPECT_EQ(run_shell(cli("pidfile create /tmp/n.pid -- nosuchprogram 2>/dev/null")), 127);
+}
+
+TEST(CliOp, RunUnderTheRegistryAndList) {
+    // While "share" runs, "account" is refused (hard) and "init" soft.
+    ASSERT_EQ(run_shell(cli("op run share -- sleep 30") + " >/dev/null 2>&1 &"), 0);
+    // Registered before the exec; the kill below needs the command line of sleep.
+    ASSERT_TRUE(eventually(cli("ps '^[0-9]* sleep 30$' >/dev/null")));
+    std::string out;
+    EXPECT_EQ(run_shell(cli("op list"), &out), 0);
+    EXPECT_EQ(out.substr(0, 6), "share ");
+    // Conflicts, hard or soft, exit 1 with PROGRAM not run; the message says which.
+    EXPECT_EQ(run_shell(cli("op run account -- touch /tmp/ran 2>&1"), &out), 1);
+    EXPECT_EQ(out, "vexocore: op account: in the way: share (hard conflict)\n");
+    EXPECT_EQ(run_shell(cli("op run init -- touch /tmp/ran 2>&1"), &out), 1);
+    EXPECT_EQ(out, "vexocore: op init: in the way: share (soft conflict; --ignore-soft lets it "
+                   "pass)\n");
+    EXPECT_FALSE(vexotest::path_exists("/tmp/ran"));
+    EXPECT_EQ(run_shell(cli("op run -w 1 account -- true 2>/dev/null")), 1);
+    EXPECT_EQ(run_shell(cli("op run --ignore-soft init -- sh -c 'vexo=1; exit 5'")), 5);
+    EXPECT_EQ(run_shell(cli("kill --force '^[0-9]* sleep 30$' >/dev/null")), 0);
+    EXPECT_TRUE(eventually(cli("op run account -- true")));
+    EXPECT_EQ(run_shell(cli("op list"), &out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(run_shell(cli("op run nosuchop -- true 2>&1"), &out), 125);
+    EXPECT_EQ(out, "vexocore: op run: unknown operation 'nosuchop' (see vexocore op run --help)\n");
+    EXPECT_EQ(run_shell(cli("op run share 2>/dev/null")), 125);
+}
+
+} // namespace

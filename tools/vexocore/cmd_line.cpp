@@ -1,0 +1,148 @@
+// vexocore line get|add|set|rm: reads and edits lines found by a pattern.
+#include "command.hpp"
+#include "kv_write.hpp"
+#include "line_edit.hpp"
+
+#include <vexocore/error.h>
+#include <vexocore/file.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const vexocli::Option kPrefix{"prefix", 0, nullptr, "PATTERN must start the line"};
+const vexocli::Option kSuffix{"suffix", 0, nullptr, "PATTERN must end the line's text"};
+const vexocli::Option kCaseless{"caseless", 'i', nullptr, "compare without regard to case"};
+const vexocli::Option kLast{"last", 0, nullptr, "the last matching line counts, not the first"};
+
+const char kMatching[] = "A line matches when PATTERN stands anywhere in it, at its start with\n"
+                         "--prefix, at the end of its text with --suffix; --caseless compares\n"
+                         "the upper-cased forms.  Lines that begin with '#' or ';' never match.\n"
+                         "The first matching line counts, the last with --last.\n";
+
+int match_flags(const vexocli::Call &call) {
+    return (call.has("prefix") ? LINE_MATCH_PREFIX : 0) |
+           (call.has("suffix") ? LINE_MATCH_SUFFIX : 0) |
+           (call.has("caseless") ? LINE_MATCH_CASELESS : 0) |
+           (call.has("last") ? LINE_MATCH_LAST : 0);
+}
+
+// Prints the text of the matching line, growing the buffer as needed.
+int run_get(vexocli::Call &call) {
+    const char *file = call.args[0], *pattern = call.args[1];
+    for (std::size_t size = 4096; size <= (std::size_t{1} << 30); size *= 4) {
+        std::vector<char> buf(size);
+        VLIBCErrSet(0);
+        int r =
+            VLIBCFileGetLine(file, pattern, buf.data(), static_cast<int>(size), match_flags(call));
+        if (r > 0) {
+            std::printf("%s\n", buf.data());
+            return std::fflush(stdout) == 0 ? vexocli::kExitOk : vexocli::kExitFailed;
+        }
+        if (r == 0) {
+            if (call.verbose())
+                vexocli::message(std::string(file) + ": no line matched");
+            return vexocli::kExitNo;
+        }
+        if (VLIBCErrGet() != ERR_NOT_ENOUGH_MEMORY)
+            break;
+    }
+    return vexocli::report_failure(file, vexocli::failed_step(file, false));
+}
+
+int add(vexocli::Call &call) {
+    return VLIBCFileAddLine(call.args[0], call.value("match"), call.args[1],
+                            match_flags(call) | (call.has("after") ? LINE_ADD_AFTER : 0));
+}
+int set(vexocli::Call &call) {
+    return VLIBCFileSetLine(call.args[0], call.args[1], call.args[2], match_flags(call));
+}
+int rm(vexocli::Call &call) {
+    return VLIBCFileSetLine(call.args[0], call.args[1], nullptr, match_flags(call));
+}
+
+int run_add(vexocli::Call &call) {
+    return vexocli::locked_edit(call, call.args[0], true, add);
+}
+int run_set(vexocli::Call &call) {
+    return vexocli::locked_edit(call, call.args[0], true, set);
+}
+int run_rm(vexocli::Call &call) {
+    return vexocli::locked_edit(call, call.args[0], false, rm);
+}
+
+const vexocli::Command get_cmd({
+    .name = "line get",
+    .usage = {"[OPTION]... FILE PATTERN"},
+    .summary = "Print the text of the line of FILE that PATTERN matches",
+    .help = "exit status: 0 printed; 1 no line matched (said with -v); 2 failed or a\n"
+            "usage error.\n",
+    .options = {kPrefix, kSuffix, kCaseless, kLast, vexocli::kOptVerbose},
+    .min_args = 2,
+    .max_args = 2,
+    .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kNothing},
+    .run = run_get,
+});
+
+const vexocli::Command add_cmd({
+    .name = "line add",
+    .usage = {"[OPTION]... FILE LINE"},
+    .summary = "Insert LINE into FILE before (or after) the line that --match matches",
+    .help = "Without --match LINE becomes the first line, or with --after the last\n"
+            "(appended in place).  A missing FILE is created holding LINE.  FILE is\n"
+            "otherwise replaced whole through a temporary copy with its owner and\n"
+            "mode; a last line without its newline gets one before LINE.\n"
+            "\n"
+            "exit status: 0 added; 1 no line matched (said with -v), or a lock held\n"
+            "elsewhere; 2 failed or a usage error.\n",
+    .options = {{"match", 0, "PATTERN", "the line to insert at"},
+                {"after", 0, nullptr, "insert after the matching line"},
+                kPrefix,
+                kSuffix,
+                kCaseless,
+                kLast,
+                vexocli::kOptLock,
+                vexocli::kOptWait,
+                vexocli::kOptVerbose},
+    .min_args = 2,
+    .max_args = 2,
+    .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kNothing},
+    .run = run_add,
+});
+
+const vexocli::Command set_cmd({
+    .name = "line set",
+    .usage = {"[OPTION]... FILE PATTERN LINE"},
+    .summary = "Replace the line of FILE that PATTERN matches by LINE",
+    .help = "A missing FILE is created holding LINE.  FILE is replaced whole through\n"
+            "a temporary copy with its owner and mode.\n"
+            "\n"
+            "exit status: 0 replaced; 1 no line matched (said with -v), or a lock\n"
+            "held elsewhere; 2 failed or a usage error.\n",
+    .options = {kPrefix, kSuffix, kCaseless, kLast, vexocli::kOptLock, vexocli::kOptWait,
+                vexocli::kOptVerbose},
+    .min_args = 3,
+    .max_args = 3,
+    .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kNothing},
+    .run = run_set,
+});
+
+const vexocli::Command rm_cmd({
+    .name = "line rm",
+    .usage = {"[OPTION]... FILE PATTERN"},
+    .summary = "Remove the line of FILE that PATTERN matches",
+    .help = "FILE is replaced whole through a temporary copy with its owner and mode.\n"
+            "\n"
+            "exit status: 0 removed; 1 no line matched (said with -v), or a lock held\n"
+            "elsewhere; 2 failed or a usage error.\n",
+    .options = {kPrefix, kSuffix, kCaseless, kLast, vexocli::kOptLock, vexocli::kOptWait,
+                vexocli::kOptVerbose},
+    .min_args = 2,
+    .max_args = 2,
+    .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kNothing},
+    .run = run_rm,
+});
+
+} // namespace
