@@ -36,6 +36,10 @@ for preset in $presets; do
     rc=0
     ctest --preset "$preset" -j "$jobs" >"$log" 2>&1 || rc=$?
     grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|Failed|\*\*\*' "$log" | grep -v ' Passed ' || true
+    # Why cases were skipped (GTEST_SKIP's reason), each reason once with
+    # the number of cases.
+    grep -h -A1 ': Skipped$' "build/$preset/Testing/Temporary/LastTest.log" 2>/dev/null |
+        grep -v -e ': Skipped$' -e '^--$' | sort | uniq -c || true
     counts=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$log")
     nfail=${counts% *}
     total=${counts#* }
