@@ -1,17 +1,33 @@
 #!/bin/sh
+# test.sh [PRESET...]
+#
 # Quick start, second command: installs what the build and the tests need,
 # then builds and runs every test in the release and the asan (ASan + UBSan)
-# configurations, and builds, lints and installs the Debian packages.  Ends
-# with one line per stage; the logs are under build/.
+# configurations, on s390x (big-endian, under qemu-user) and on i386
+# (32-bit), and builds, lints and installs the Debian packages.  With
+# presets named, runs just their tests.  Ends with one line per stage; the
+# logs are under build/.
 set -eu
 cd "$(dirname "$0")/.."
+presets=${*:-release asan s390x i386}
 sh scripts/install-deps.sh
 jobs=$(nproc)
 summary=
 failed=0
-for preset in release asan; do
+for preset in $presets; do
     echo "=== $preset"
     start=$(date +%s)
+    # The target's libraries, unpacked from Debian's packages.
+    case $preset in
+    s390x | i386)
+        if ! sh scripts/cross-sysroot.sh "$preset" "$PWD/build/sysroot-$preset" >/dev/null; then
+            summary="$summary$(printf '%-8s library root FAILED (scripts/cross-sysroot.sh)' "$preset")
+"
+            failed=1
+            continue
+        fi
+        ;;
+    esac
     # The quick start's first command may have configured release without
     # the tests; turn them back on.
     cmake --preset "$preset" -DVEXO_BUILD_TESTS=ON >/dev/null
@@ -20,6 +36,10 @@ for preset in release asan; do
     rc=0
     ctest --preset "$preset" -j "$jobs" >"$log" 2>&1 || rc=$?
     grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|Failed|\*\*\*' "$log" | grep -v ' Passed ' || true
+    # Why cases were skipped (GTEST_SKIP's reason), each reason once with
+    # the number of cases.
+    grep -h -A1 ': Skipped$' "build/$preset/Testing/Temporary/LastTest.log" 2>/dev/null |
+        grep -v -e ': Skipped$' -e '^--$' | sort | uniq -c || true
     counts=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$log")
     nfail=${counts% *}
     total=${counts#* }
@@ -31,6 +51,7 @@ for preset in release asan; do
 "
     [ "$rc" -eq 0 ] || failed=1
 done
+[ $# -eq 0 ] || { printf '%s' "$summary"; exit "$failed"; }
 echo "=== packages"
 start=$(date +%s)
 if sh scripts/package-test.sh; then

@@ -180,6 +180,16 @@ VLIBC_API int VLIBCDBTEncode(const DBT *dbt, void *out, size_t *size);
 
 /* ---- Sync-time and deprecation markers --------------------------------- */
 
+/*
+ * A marker's value is an int in the byte order of the machine that wrote it
+ * (the db library itself reads files of either byte order).  Read on a
+ * machine of the other byte order it is another number, without an error:
+ * the sync time 1700000000 (0x6553F100, November 2023) reads as 15815525
+ * (0x00F15365, July 1970), the flag 1 as 16777216, so that
+ * VLIBCBdbIsNeedToRebuild asks for a rebuild.  Packed lists (list.h) are in
+ * machine byte order too; one of the other order is refused.
+ */
+
 /* Stores the database's configuration sync time (the marker
  * "#VEXO@SYNC@TIME", 15 bytes).  Returns 0, or -1: ERR_BAD_PARAMETERS (null
  * handle) or VLIBCBdbSet's code. */

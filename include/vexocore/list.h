@@ -247,7 +247,9 @@ VLIBC_API int VLIBCSzListDump2Str(const SzList *pList, const char *szSep, char *
  * pointers a list's own header and slots are larger than the record's, so
  * nFree differs between a list and its record, and a record whose items do
  * not fit the list layout in nSize bytes unpacks into a larger block
- * (doubled until they fit).
+ * (doubled until they fit).  A record written on a machine of the other
+ * byte order fails the check (its nSize does not read as its length) and
+ * is refused with ERR_BDB_FORMAT.
  *
  * The database key of a list is the caller's key upper-cased
  * (VLIBCUnicodeUTF8StrUpper), after a '#' in the normal form, stored with

@@ -145,9 +145,11 @@ VLIBC_API int VLIBCCodepageValueParse(int kind, const char *name);
 VLIBC_API int VLIBCUnicodeStrCPToUTF8(int n, const char *source, char *destination, int size);
 
 /* Converts the NUL-terminated UTF-8 source to code page n under the
- * destination rule and returns the length in bytes of the result.  Errors
- * as VLIBCUnicodeStrCPToUTF8; ERR_UNKNOWN also for source that is not
- * standard UTF-8. */
+ * destination rule and returns the length in bytes of the result.  Code
+ * page 1 is written with a byte-order mark, in the machine's byte order
+ * (FF FE on a little-endian machine, FE FF on a big-endian one).  Errors as
+ * VLIBCUnicodeStrCPToUTF8; ERR_UNKNOWN also for source that is not standard
+ * UTF-8. */
 VLIBC_API int VLIBCUnicodeStrUTF8ToCP(int n, const char *source, char *destination, int size);
 
 /* Converts UTF-16 bytes that begin with a byte-order mark (FF FE little-

@@ -4,11 +4,13 @@
 # Installs the build into a scratch prefix, checks the installed files, then
 # builds and runs one consumer with pkg-config and one with find_package.
 # CFLAGS are those the library was built with that a consumer must share
-# (the sanitizers).
+# (the sanitizers, a cross build's run flags).  VEXO_RUN, when set, is the
+# emulator that runs the build's programs.
 set -eu
 build=$1 src=$2 work=$3 libdir=$4 incdir=$5 cc=$6 generator=$7
 shift 7
 cflags="$*"
+run=${VEXO_RUN-}
 
 fail() {
     echo "install test: $*" >&2
@@ -38,7 +40,7 @@ for h in "$src"/include/vexocore/*.h; do
 done
 
 # The installed tool finds the installed library by itself.
-env -u LD_LIBRARY_PATH "$prefix/bin/vexocore" --help >"$tmp/help.txt" 2>&1 ||
+env -u LD_LIBRARY_PATH $run "$prefix/bin/vexocore" --help >"$tmp/help.txt" 2>&1 ||
     fail "the installed vexocore does not run: $(cat "$tmp/help.txt")"
 
 # pkg-config, finding vexocore in the scratch prefix (and ICU, which the
@@ -53,7 +55,7 @@ pc_flags=$(pkg-config --cflags --libs vexocore) || fail "pkg-config knows no vex
 # shellcheck disable=SC2086
 "$cc" $cflags -o "$tmp/pc_consumer" "$tmp/pc_consumer.c" $pc_flags ||
     fail "the pkg-config consumer does not build with: $pc_flags"
-out=$(LD_LIBRARY_PATH=$lib "$tmp/pc_consumer") || fail "the pkg-config consumer failed"
+out=$(LD_LIBRARY_PATH=$lib $run "$tmp/pc_consumer") || fail "the pkg-config consumer failed"
 [ "$out" = "ERR_KEY_NOT_FOUND 145" ] || fail "the pkg-config consumer printed '$out'"
 
 # find_package(vexocore) from the scratch prefix only.
@@ -64,6 +66,6 @@ grep -qx "vexocore_DIR:PATH=$lib/cmake/vexocore" "$tmp/cmake/CMakeCache.txt" ||
     fail "find_package found $(grep '^vexocore_DIR' "$tmp/cmake/CMakeCache.txt")"
 cmake --build "$tmp/cmake" >"$tmp/build.log" 2>&1 ||
     fail "the CMake consumer does not build: $(cat "$tmp/build.log")"
-out=$(LD_LIBRARY_PATH=$lib "$tmp/cmake/consumer") || fail "the CMake consumer failed"
+out=$(LD_LIBRARY_PATH=$lib $run "$tmp/cmake/consumer") || fail "the CMake consumer failed"
 [ "$out" = "ERR_KEY_NOT_FOUND 145" ] || fail "the CMake consumer printed '$out'"
 echo "installed, and both consumers build and run"

@@ -9,6 +9,7 @@
 
 #include "conf/conf_support.hpp"
 #include "support/fault.hpp"
+#include "support/syscall_trace.hpp"
 #include "support/test_support.hpp"
 
 #include <ctime>
@@ -223,13 +224,13 @@ std::vector<Traced> writer_calls(const std::string &writer) {
 // each call.  Whatever the point, the configuration is old or new and whole,
 // and new only when the setting is new too.
 TEST_F(PhpConfReliability, TracedCloseFailuresAndKills) {
-    const std::string writer = "env ASAN_OPTIONS=detect_leaks=0 " PHP_CONF_WRITER " 1";
+    const std::string writer = PHP_CONF_WRITER " 1", traced = vexotest::kTraceEnv + writer;
     // A first run makes the lock files, so that every traced run makes the
     // same calls.
     reset();
     ASSERT_EQ(run_shell(writer), 0);
     reset();
-    const std::vector<Traced> calls = writer_calls(writer);
+    const std::vector<Traced> calls = writer_calls(traced);
     ASSERT_EQ(snap(kPhp).bytes, kPhpNew) << "the traced run succeeds";
     int renames = 0;
     for (const Traced &c : calls)
@@ -248,7 +249,7 @@ TEST_F(PhpConfReliability, TracedCloseFailuresAndKills) {
             const std::string inject = c.name + ":error=EIO" + (kill ? ":signal=SIGKILL" : "") +
                                        ":when=" + std::to_string(c.nth);
             int status = run_shell("strace -qq -o /dev/null -e trace=" + c.name +
-                                   " -e inject=" + inject + " " + writer + " >/dev/null 2>&1");
+                                   " -e inject=" + inject + " " + traced + " >/dev/null 2>&1");
             const std::string settings = read_file(kInfo);
             EXPECT_TRUE(settings == kInfoOld || settings == kInfoNew) << what << ": " << settings;
             const bool php_new = snap(kPhp).bytes == kPhpNew;

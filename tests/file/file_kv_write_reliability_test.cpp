@@ -26,6 +26,7 @@
 namespace {
 
 using vexotest::as_nobody;
+using vexotest::kTraceEnv;
 using vexotest::read_file;
 using vexotest::run_shell;
 using vexotest::shell_quote;
@@ -86,10 +87,9 @@ std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::str
             points.push_back({"read", c, read_code});
         else if (c.name == "write" && temp_fd >= 0 && fd_is(c, temp_fd))
             points.push_back({"write" + std::to_string(++writes), c, ERR_WRITE_FAILED});
-        else if ((c.name == "fsync" || c.name == "fchown" || c.name == "fchmod" ||
-                  c.name == "close") &&
+        else if ((c.name == "fsync" || c.is("fchown") || c.name == "fchmod" || c.name == "close") &&
                  temp_fd >= 0 && fd_is(c, temp_fd)) {
-            points.push_back({c.name, c, ERR_WRITE_FAILED});
+            points.push_back({c.is("fchown") ? "fchown" : c.name, c, ERR_WRITE_FAILED});
             if (c.name == "close")
                 temp_fd = -2;
         } else if (c.name == "renameat" && c.args.size() > name.size() &&
@@ -183,8 +183,6 @@ void run_failure_table(const FailureTable &t, const TempDir &dir, const std::str
     }
 }
 
-const std::string kEnv = "env ASAN_OPTIONS=detect_leaks=0 ";
-
 // The writer is the command-line tool, run under strace so that any one of
 // its system calls can fail or be the point where it is killed.
 TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
@@ -198,7 +196,7 @@ TEST_F(KvWriteReliability, InjectedFailureAtEveryCallOfARewrite) {
         ASSERT_EQ(chown(target.c_str(), 1234, 2345), 0);
         ASSERT_EQ(chmod(target.c_str(), 02640), 0);
     };
-    run_failure_table({kEnv + VEXO_CLI + " set " + shell_quote(target) + " key7 new",
+    run_failure_table({kTraceEnv + VEXO_CLI + " set " + shell_quote(target) + " key7 new",
                        reset,
                        {"create", "read", "write1", "write2", "fsync", "fchown", "fchmod", "close",
                         "rename", "dirfsync"}},
@@ -227,7 +225,7 @@ TEST_F(KvWriteReliability, InjectedFailuresOfTheBulkAndSectionWriters) {
     };
     const std::vector<std::string> reading = {"create", "read",   "write1", "write2", "fsync",
                                               "fchown", "fchmod", "close",  "rename", "dirfsync"};
-    const std::string cli = kEnv + VEXO_CLI;
+    const std::string cli = kTraceEnv + VEXO_CLI;
     run_failure_table({cli + " set-keys " + q + " key7=new key9=x --rm key3 fresh=1",
                        reset_with(kv), reading, ERR_WRITE_FAILED, true},
                       dir, target);
@@ -238,7 +236,7 @@ TEST_F(KvWriteReliability, InjectedFailuresOfTheBulkAndSectionWriters) {
         {cli + " section rm " + q + " s5", reset_with(sections), reading, ERR_READ_FAILED, true},
         dir, target);
     run_failure_table(
-        {kEnv + SET_PAIR_DRIVER + " " + q + " a=1 b=2",
+        {kTraceEnv + SET_PAIR_DRIVER + " " + q + " a=1 b=2",
          reset_with(kv),
          {"create", "write1", "fsync", "fchown", "fchmod", "close", "rename", "dirfsync"},
          ERR_WRITE_FAILED,
@@ -284,8 +282,7 @@ TEST_F(KvWriteReliability, InjectedCallFailuresInProcess) {
 TEST_F(KvWriteReliability, RemoveKeyLeavesTheCopyAfterFailedCommit) {
     TempDir dir;
     std::string target = dir.file("f.conf");
-    std::string rm = "env ASAN_OPTIONS=detect_leaks=0 " + std::string(VEXO_CLI) + " rm " +
-                     shell_quote(target) + " b";
+    std::string rm = kTraceEnv + VEXO_CLI + " rm " + shell_quote(target) + " b";
     write_file(target, "a=1\nb=2\n");
     std::vector<Point> points = rewrite_points(trace(rm, dir.file("../trace2.log")), target);
     ASSERT_FALSE(points.empty());
@@ -318,8 +315,7 @@ TEST_F(KvWriteReliability, AppendKeyReadErrorAppendsNothing) {
     TempDir dir;
     std::string target = dir.file("f.conf");
     write_file(target, "a=1\nb=2\n");
-    std::string append = "env ASAN_OPTIONS=detect_leaks=0 " + std::string(VEXO_CLI) + " append " +
-                         shell_quote(target) + " c 3";
+    std::string append = kTraceEnv + VEXO_CLI + " append " + shell_quote(target) + " c 3";
     std::vector<Call> calls = trace(append, dir.file("../trace3.log"));
     write_file(target, "a=1\nb=2\n");
     long fd = -1;

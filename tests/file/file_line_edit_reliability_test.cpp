@@ -112,10 +112,10 @@ std::vector<Point> points(const std::vector<Syscall> &calls, const std::string &
             out.push_back({"read", c, e.read_error});
         } else if (c.name == "write" && on(c, temp_fd) && writes < 2) {
             out.push_back({"write" + std::to_string(++writes), c, ERR_WRITE_FAILED});
-        } else if ((c.name == "fsync" || c.name == "fchown" || c.name == "fchmod" ||
+        } else if ((c.name == "fsync" || c.is("fchown") || c.name == "fchmod" ||
                     c.name == "close") &&
                    on(c, temp_fd)) {
-            out.push_back({c.name, c, ERR_WRITE_FAILED});
+            out.push_back({c.is("fchown") ? "fchown" : c.name, c, ERR_WRITE_FAILED});
             if (c.name == "close")
                 temp_fd = -2;
         } else if (c.name == "renameat" && ends_with(c.args, name)) {
@@ -148,8 +148,8 @@ class LineEditReliability : public ::testing::Test {
     }
     std::string command(const Editor &e) const { return command(e, target_); }
     static std::string command(const Editor &e, const std::string &target) {
-        return "env ASAN_OPTIONS=detect_leaks=0 " + std::string(LINE_EDIT_DRIVER) + " " + e.op +
-               " " + shell_quote(target) + " " + e.args;
+        return std::string(LINE_EDIT_DRIVER) + " " + e.op + " " + shell_quote(target) + " " +
+               e.args;
     }
 
     std::string dir_, target_;
@@ -160,7 +160,7 @@ TEST_F(LineEditReliability, InjectedFailureAtEveryCallOfEachEditor) {
     for (const Editor &e : editors()) {
         reset(content);
         std::vector<Point> ps =
-            points(vexotest::trace_syscalls(command(e),
+            points(vexotest::trace_syscalls(vexotest::kTraceEnv + command(e),
                                             "openat,read,write,fsync,fchown,fchmod,close,renameat",
                                             dir_ + "/../vexo_trace.log"),
                    target_, e);
@@ -190,7 +190,7 @@ TEST_F(LineEditReliability, InjectedFailureAtEveryCallOfEachEditor) {
                 int status = run_shell("strace -qq -o /dev/null -e trace=" + p.call.name +
                                            " -e inject=" + p.call.name + ":error=" + err +
                                            ":when=" + std::to_string(p.call.nth) + " " +
-                                           command(e) + " 2>/dev/null",
+                                           vexotest::kTraceEnv + command(e) + " 2>/dev/null",
                                        &out);
                 std::string what = std::string(e.op) + " " + p.what + " " + err;
                 char want[32];

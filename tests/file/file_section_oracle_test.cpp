@@ -40,8 +40,13 @@ void write_case(int n, const std::string &path) {
     for (int op = 0; op < 8; ++op) {
         std::string section = "s" + std::to_string(pick(5));
         SzHash *h = VLIBCSzHashAlloc(0);
-        for (int i = pick(5); i > 0; --i)
-            VLIBCSzHashSetValue(&h, word("K").c_str(), pick(6) ? word("v").c_str() : "");
+        // The draws are sequenced: the order in which a call's arguments
+        // are evaluated differs between compilers' targets.
+        for (int i = pick(5); i > 0; --i) {
+            const std::string value = pick(6) ? word("v") : "";
+            const std::string key = word("K");
+            VLIBCSzHashSetValue(&h, key.c_str(), value.c_str());
+        }
         const char *format = formats[pick(3)];
         switch (pick(4)) {
         case 0:
@@ -54,9 +59,11 @@ void write_case(int n, const std::string &path) {
         case 3:
             if (pick(2))
                 VLIBCFileRemoveSection(path.c_str(), section.c_str());
-            else
-                VLIBCFileSetSectionValue(path.c_str(), section.c_str(), word("K").c_str(),
-                                         word("v").c_str(), format);
+            else {
+                const std::string value = word("v"), key = word("K");
+                VLIBCFileSetSectionValue(path.c_str(), section.c_str(), key.c_str(), value.c_str(),
+                                         format);
+            }
             break;
         }
         VLIBCSzHashFree(h);

@@ -249,6 +249,45 @@ TEST(SzHashEnumKey, CountsAndPushesInBucketOrder) {
     EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
 }
 
+// The enumeration order is the bucket order, which stored hashes and callers
+// see: the same inserts give the same order on every byte order and word
+// size (the order below is committed, not computed).  The keys have every
+// length modulo 4 and bytes above 0x7F (char is signed on x86, unsigned on
+// s390x); removals leave deleted buckets that later probes pass over, and
+// the hash grows twice on the way.
+TEST(SzHashEnumKey, BucketOrderIsTheSameOnEveryTarget) {
+    auto key = [](int i) {
+        return "key" + std::to_string(i * 7919 % 1000) + std::string(i % 4, char(0x80 + i));
+    };
+    Hash hash;
+    std::map<std::string, int> index;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_GE(hash.set(key(i), "v"), 0);
+        index[key(i)] = i;
+        if (i % 7 == 6) {
+            ASSERT_NE(VLIBCSzHashRemoveKey(hash.h, key(i - 3).c_str()), nullptr);
+        }
+    }
+    for (int i = 40; i < 130; ++i) {
+        ASSERT_GE(hash.set(key(i), "v"), 0);
+        index[key(i)] = i;
+    }
+    EXPECT_EQ(hash->nBucket, 471);
+    std::vector<int> order;
+    for (const std::string &k : enum_keys(hash.h))
+        order.push_back(index.at(k));
+    EXPECT_EQ(
+        order,
+        (std::vector<int>{
+            11,  35,  74,  52, 19,  12,  40,  66,  9,   128, 28,  29,  116, 16,  127, 86,  84,  93,
+            18,  72,  69,  42, 95,  60,  113, 106, 119, 73,  48,  79,  38,  103, 62,  123, 5,   49,
+            104, 4,   58,  87, 129, 25,  82,  71,  92,  61,  45,  1,   80,  89,  14,  36,  55,  109,
+            65,  85,  102, 39, 34,  126, 63,  23,  124, 47,  122, 112, 7,   98,  54,  21,  100, 78,
+            68,  111, 15,  41, 56,  105, 44,  6,   81,  30,  32,  125, 107, 101, 118, 0,   88,  50,
+            91,  115, 76,  75, 99,  64,  70,  59,  57,  13,  83,  94,  120, 20,  2,   37,  33,  43,
+            26,  77,  121, 67, 108, 8,   90,  97,  53,  22,  27,  96,  110, 114, 51,  46,  117}));
+}
+
 TEST(SzHashArguments, NullsGiveFailureValuesAndOnlyPairNumSetsAnError) {
     Hash hash;
     hash.set("k", "v");

@@ -117,7 +117,9 @@ TEST(ListDbPack, ARecordThatFillsItsSizeUnpacksIntoALargerBlock) {
     std::string rec = record(512, strings); // 24 + 320 + 160 bytes of 512
     SzList *u = VLIBCListDBUnpack(rec.data(), 512);
     ASSERT_NE(u, nullptr);
-    EXPECT_EQ(u->nSize, 1024);
+    // Where pointers are 32 bits wide the list's layout is the record's, and
+    // the record fits its own size.
+    EXPECT_EQ(u->nSize, sizeof(char *) == 4 ? 512 : 1024);
     EXPECT_EQ(items(u), strings);
     EXPECT_EQ(u->nFree, u->EndofFree - reinterpret_cast<char *>(&u->pszItem[80]));
     ASSERT_GE(VLIBCSzListPush(&u, "next"), 0);

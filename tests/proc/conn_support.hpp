@@ -32,11 +32,16 @@ class Services {
         pid_t pid = -1;
         EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
         pids_.push_back(pid);
-        // posix_spawn returns once the new program's memory is in place,
-        // which the kernel does just before it gives the process its new
-        // name: wait for the name, as the counters read it.
-        const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
-        for (int i = 0; i < 2000 && vexotest::read_file(comm) != name.substr(0, 15) + "\n"; ++i)
+        // posix_spawn returns once the new program's memory is in place (or,
+        // under an emulator that makes its child by fork, before the child
+        // executes anything), which the kernel does before it gives the
+        // process its new name and, later still, its arguments: wait for
+        // both, as the counters read them.
+        const std::string proc = "/proc/" + std::to_string(pid);
+        for (int i = 0;
+             i < 2000 && (vexotest::read_file(proc + "/comm") != name.substr(0, 15) + "\n" ||
+                          vexotest::read_file(proc + "/cmdline").rfind(a0 + '\0', 0) != 0);
+             ++i)
             usleep(1000);
         return pid;
     }

@@ -289,10 +289,6 @@ TEST(GetAllConnPidOfSmb, FailsOnAMalformedLineOrWithoutTheProgram) {
         EXPECT_EQ(all_pids({"docs"}, 1, &rc), std::set<std::string>{}) << bad;
         EXPECT_EQ(rc, -1) << bad;
     }
-    ASSERT_EQ(unlink(conntest::kStatus), 0);
-    all_pids({"docs"}, 1, &rc);
-    EXPECT_EQ(rc, -1);
-
     SzHash *h = VLIBCSzHashAlloc(512);
     SzList *list = VLIBCSzListAlloc(512);
     const struct {
@@ -307,6 +303,11 @@ TEST(GetAllConnPidOfSmb, FailsOnAMalformedLineOrWithoutTheProgram) {
     }
     VLIBCSzListFree(list);
     VLIBCSzHashFree(h);
+
+    VEXO_SKIP_UNDER_EMULATOR(vexotest::kEmulatorSpawnsByFork);
+    ASSERT_EQ(unlink(conntest::kStatus), 0);
+    all_pids({"docs"}, 1, &rc);
+    EXPECT_EQ(rc, -1);
 }
 
 // Every allocation of a call failing in turn: each call either gives its

@@ -81,12 +81,16 @@ TEST_F(Exec, ExitStatuses) {
     proctest::write_script(three, "exit 3\n");
     VLIBCErrSet(0x1234);
     EXPECT_EQ(VLIBCExec(three.c_str(), nullptr, nullptr, nullptr, nullptr), 3);
-    EXPECT_EQ(VLIBCExec("/nonexistent/prog", "a", nullptr, nullptr, nullptr), 255);
-    EXPECT_EQ(VLIBCExec(dir_.path().c_str(), nullptr, nullptr, nullptr, nullptr), 255);
-    EXPECT_EQ(VLIBCErrGet(), 0x1234); // neither sets a code
+    EXPECT_EQ(VLIBCErrGet(), 0x1234); // sets no code
     EXPECT_EQ(VLIBCExec(self_kill.c_str(), nullptr, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_OP_FAILURE);
     EXPECT_STREQ(VLIBCErrorGetFile(), "proc_exec");
+    // A program that cannot be executed: 255, and no code either.
+    VEXO_SKIP_UNDER_EMULATOR(vexotest::kEmulatorSpawnsByFork);
+    VLIBCErrSet(0x1234);
+    EXPECT_EQ(VLIBCExec("/nonexistent/prog", "a", nullptr, nullptr, nullptr), 255);
+    EXPECT_EQ(VLIBCExec(dir_.path().c_str(), nullptr, nullptr, nullptr, nullptr), 255);
+    EXPECT_EQ(VLIBCErrGet(), 0x1234);
 }
 
 TEST_F(Exec, NoCldWaitCallerStillGetsTheStatusAndKeepsTheFlag) {
@@ -131,6 +135,7 @@ TEST_F(Exec, ExecvWithoutWaitLeavesTheChildToTheCaller) {
     EXPECT_GT(got, 0);
     EXPECT_EQ(WEXITSTATUS(status), 5);
     // A program that cannot run: -1 with the wait, 0 without, no code.
+    VEXO_SKIP_UNDER_EMULATOR(vexotest::kEmulatorSpawnsByFork);
     char *missing[] = {const_cast<char *>("/nonexistent"), nullptr};
     VLIBCErrSet(0x1234);
     EXPECT_EQ(VLIBCExecv("/nonexistent", missing, 1), -1);
@@ -150,6 +155,7 @@ TEST_F(Exec, BackgroundExecReturnsThePidOfANewSession) {
     EXPECT_TRUE(has_line(got, "cwd=" + dir_.path())) << got;
     EXPECT_TRUE(has_line(got, "fd0=/dev/null")) << got;
     ASSERT_EQ(chdir("/"), 0);
+    VEXO_SKIP_UNDER_EMULATOR(vexotest::kEmulatorSpawnsByFork);
     EXPECT_EQ(VLIBCBackgroundExec("/nonexistent", nullptr, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_OP_FAILURE);
 }

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <string>
 #include <unistd.h>
@@ -83,6 +84,7 @@ int injected(const std::string &calls, const std::string &err, const std::string
 }
 
 TEST(FaultReliability, NoChildCanStart) {
+    VEXO_SKIP_UNDER_EMULATOR(vexotest::kEmulatorClones);
     std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
     char path[4096] = "";
     ASSERT_GT(readlink(self.c_str(), path, sizeof path - 1), 0);
@@ -105,7 +107,12 @@ TEST(FaultReliability, ToolReportsEachFailure) {
         {"write", "EIO:when=1", "pidfile create /tmp/p.pid -- true", 125,
          "cannot write the pid file: Input/output error"},
     };
+    bool passed_over = false;
     for (const Case &c : cases) {
+        if (!std::strncmp(c.calls, "clone", 5) && vexotest::emulator()) {
+            passed_over = true;
+            continue;
+        }
         std::string out;
         EXPECT_EQ(injected(c.calls, c.err, cli(c.args), &out), c.status) << c.calls;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.calls << ": " << out;
@@ -114,6 +121,8 @@ TEST(FaultReliability, ToolReportsEachFailure) {
     std::string out;
     EXPECT_EQ(run_shell(cli("op list"), &out), 0);
     EXPECT_EQ(out, "");
+    if (passed_over)
+        VEXO_SKIP_UNDER_EMULATOR(std::string("the failed clone: ") + vexotest::kEmulatorClones);
 }
 
 } // namespace

@@ -149,7 +149,13 @@ TEST_F(Squat, ForeignRegistrySegmentIsRefused) {
         bool other_user;
         int mode;
     } cases[] = {{true, 0600}, {true, 0666}, {false, 0666}, {false, 0620}};
+    bool passed_over = false;
     for (const Case &c : cases) {
+        // The library sees the mode the emulator reports.
+        if (c.mode != 0600 && vexotest::emulator()) {
+            passed_over = true;
+            continue;
+        }
         auto make = [&] { _exit(shmget(888, 132, IPC_CREAT | IPC_EXCL | c.mode) >= 0 ? 0 : 3); };
         if (c.other_user) {
             as_other(make);
@@ -166,6 +172,9 @@ TEST_F(Squat, ForeignRegistrySegmentIsRefused) {
     }
     int conflicts[1], n = 1;
     EXPECT_EQ(VLIBCOperationRegister(11, 0, conflicts, &n, 0), 0); // a fresh one of its own
+    if (passed_over)
+        VEXO_SKIP_UNDER_EMULATOR(std::string("the segments that others may write: ") +
+                                 vexotest::kEmulatorIpcMode);
 }
 
 } // namespace

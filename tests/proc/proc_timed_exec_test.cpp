@@ -43,7 +43,6 @@ TEST_P(Timed, StatusWithinTheLimitLeavesTheErrorState) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(GetParam().fn(10, three.c_str(), nullptr), 3);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_EQ(GetParam().fn(10, "/nonexistent", "a", nullptr), 255);
     EXPECT_EQ(VLIBCErrGet(), 0x1234);
 
     std::string self_kill = dir_.file("kill");
@@ -51,6 +50,12 @@ TEST_P(Timed, StatusWithinTheLimitLeavesTheErrorState) {
     EXPECT_EQ(GetParam().fn(10, self_kill.c_str(), nullptr), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_OP_FAILURE);
     EXPECT_STREQ(VLIBCErrorGetFile(), GetParam().source);
+
+    // A program that cannot be executed: 255, and no code.
+    VEXO_SKIP_UNDER_EMULATOR(vexotest::kEmulatorSpawnsByFork);
+    VLIBCErrSet(0x1234);
+    EXPECT_EQ(GetParam().fn(10, "/nonexistent", "a", nullptr), 255);
+    EXPECT_EQ(VLIBCErrGet(), 0x1234);
 }
 
 TEST_P(Timed, BadArgumentsStartNothing) {

@@ -9,7 +9,10 @@ namespace vexotest {
 
 std::vector<Syscall> trace_syscalls(const std::string &command, const std::string &calls,
                                     const std::string &log) {
-    run_shell("strace -qq -o " + shell_quote(log) + " -e trace=" + calls + " " + command +
+    std::string traced = calls;
+    if (("," + calls + ",").find(",fchown,") != std::string::npos)
+        traced += ",fchown32";
+    run_shell("strace -qq -o " + shell_quote(log) + " -e trace=" + traced + " " + command +
               " >/dev/null 2>&1");
     std::vector<Syscall> out;
     std::map<std::string, int> count;

@@ -12,6 +12,34 @@
 
 namespace vexotest {
 
+// The emulator that runs this build's programs (qemu-user for the s390x
+// target), or null where they run natively.
+inline const char *emulator() {
+    return VEXO_EMULATOR[0] ? VEXO_EMULATOR : nullptr;
+}
+
+// What the emulator cannot do, for VEXO_SKIP_UNDER_EMULATOR.  qemu-user
+// makes a vfork-style child as a fork, so the child's execve error never
+// reaches the caller's memory.
+inline constexpr char kEmulatorSpawnsByFork[] =
+    "posix_spawn under qemu-user cannot report a program that fails to execute "
+    "(the child is forked, and exits 127)";
+// qemu-user 7.2 copies the 16-bit mode of its own SysV ipc_perm into the
+// target's 32-bit one: on s390x the mode reads as mode << 16.
+inline constexpr char kEmulatorIpcMode[] =
+    "qemu-user 7.2 returns the mode of a SysV segment shifted by 16 bits on s390x";
+// qemu-user starts a thread of its own before the program runs.
+inline constexpr char kEmulatorClones[] =
+    "qemu-user needs clone for its own threads: failing every clone stops the emulator";
+
+// Skips the rest of the test, saying why, where an emulator runs it and
+// cannot do what the rest needs.
+#define VEXO_SKIP_UNDER_EMULATOR(why)                                                              \
+    do {                                                                                           \
+        if (::vexotest::emulator())                                                                \
+            GTEST_SKIP() << "under " << ::vexotest::emulator() << ": " << (why);                   \
+    } while (0)
+
 // A fresh directory under $TMPDIR (or /tmp), removed with its contents when
 // the test ends.
 class TempDir {

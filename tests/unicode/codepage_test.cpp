@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -361,13 +362,15 @@ TEST(CodepageUTF16, ByteOrderFromTheMark) {
     EXPECT_STREQ(buf, "ab");
 }
 
-// Code page 1 written from UTF-8 carries its mark, which the reader takes.
+// Code page 1 written from UTF-8 carries its mark, which the reader takes,
+// and the machine's byte order.
 TEST(CodepageUTF16, WrittenWithItsMarkAndReadBack) {
     EXPECT_EQ(from_utf8(1, ""), "") << "nothing to mark";
+    const std::string mark = std::endian::native == std::endian::big ? "\xFE\xFF" : "\xFF\xFE";
     for (const std::string text : {"h\xC3\xA9llo", "\xF0\x9F\x98\x80\xE6\x97\xA5"}) {
         const std::string bytes = from_utf8(1, text);
         ASSERT_GE(bytes.size(), 2u) << text;
-        EXPECT_TRUE(bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0);
+        EXPECT_EQ(bytes.substr(0, 2), mark) << text;
         EXPECT_EQ(utf16(bytes + std::string(2, '\0')), text);
     }
 }
