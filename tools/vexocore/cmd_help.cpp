@@ -9,10 +9,10 @@ int run(vexocli::Call &call) {
     std::string name = call.args[0];
     for (std::size_t i = 1; i < call.args.size(); ++i)
         name += std::string(" ") + call.args[i];
-    const vexocli::Spec *spec = vexocli::find_command(name);
-    if (!spec)
+    const vexocli::CommandEntry *entry = vexocli::find_command(name);
+    if (!entry)
         return call.error("help: unknown command '" + name + "' (see vexocore --help)");
-    return vexocli::print_command_help(*spec);
+    return vexocli::print_command_help(*entry);
 }
 
 const vexocli::Command cmd({

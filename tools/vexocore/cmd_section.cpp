@@ -102,7 +102,7 @@ int run_get(vexocli::Call &call) {
 int change(vexocli::Call &call, int (*edit)(vexocli::Call &, const char *path)) {
     const char *file = call.args[0];
     if (const char *why = section_refusal(call.args[1]))
-        return call.error(std::string(call.spec().name) + ": " + why);
+        return call.error(std::string(call.entry().name) + ": " + why);
     std::string path;
     if (int status = vexocli::target_path(call, file, &path); status >= 0)
         return status;

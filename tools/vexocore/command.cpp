@@ -39,8 +39,8 @@ const Option kOptTimeLimit{"time-limit", 't', "SECONDS",
 
 namespace {
 
-std::map<std::string, Spec> &table() {
-    static std::map<std::string, Spec> commands;
+std::map<std::string, CommandEntry> &table() {
+    static std::map<std::string, CommandEntry> commands;
     return commands;
 }
 
@@ -51,7 +51,7 @@ std::string group_of(std::string_view name) {
 }
 
 bool is_group(std::string_view word) {
-    for (const auto &[name, spec] : table())
+    for (const auto &[name, entry] : table())
         if (group_of(name) == word)
             return true;
     return false;
@@ -90,15 +90,15 @@ std::string option_label(const Option &o) {
     return s;
 }
 
-std::string help_text(const Spec &spec) {
+std::string help_text(const CommandEntry &entry) {
     std::string s;
     const char *lead = "usage: ";
-    for (const char *u : spec.usage) {
-        s += std::string(lead) + "vexocore " + spec.name + " " + u + "\n";
+    for (const char *u : entry.usage) {
+        s += std::string(lead) + "vexocore " + entry.name + " " + u + "\n";
         lead = "       ";
     }
-    s += std::string("\n") + spec.summary + ".\n\noptions:\n";
-    std::vector<Option> shown = spec.options;
+    s += std::string("\n") + entry.summary + ".\n\noptions:\n";
+    std::vector<Option> shown = entry.options;
     shown.push_back({"help", 'h', nullptr, "show this help and exit"});
     for (const Option &o : shown) {
         std::string label = option_label(o);
@@ -111,8 +111,8 @@ std::string help_text(const Spec &spec) {
             text += std::string(" (also --") + o.alias + ")";
         s += "  " + label + wrap(text, 28, 79) + "\n";
     }
-    if (spec.help && *spec.help)
-        s += std::string("\n") + spec.help;
+    if (entry.help && *entry.help)
+        s += std::string("\n") + entry.help;
     return s;
 }
 
@@ -122,9 +122,9 @@ std::string overview() {
                     "\n"
                     "Reads and changes key-value files and runs programs under the named\n"
                     "locks, as the library does.\n\ncommands:\n";
-    for (const auto &[name, spec] : table()) {
-        std::string line = name + " " + spec.usage.front();
-        s += "  " + line + "\n      " + spec.summary + "\n";
+    for (const auto &[name, entry] : table()) {
+        std::string line = name + " " + entry.usage.front();
+        s += "  " + line + "\n      " + entry.summary + "\n";
     }
     s += "\nexit status: 0 success; 1 a negative answer (no value, key already there,\n"
          "a lock held elsewhere); 2 a failure or a usage error.  Commands that run\n"
@@ -133,14 +133,14 @@ std::string overview() {
     return s;
 }
 
-// Runs getopt_long over argv[0..argc) for spec; fills call or returns the
+// Runs getopt_long over argv[0..argc) for entry; fills call or returns the
 // exit status to stop with (-1 to go on).
-int parse(const Spec &spec, int argc, char **argv, Call &call) {
+int parse(const CommandEntry &entry, int argc, char **argv, Call &call) {
     std::vector<option> longopts;
     std::string shorts = "-:h"; // '-': arguments come back in order, as 1
     const int kBase = 256;
-    for (std::size_t i = 0; i < spec.options.size(); ++i) {
-        const Option &o = spec.options[i];
+    for (std::size_t i = 0; i < entry.options.size(); ++i) {
+        const Option &o = entry.options[i];
         int has = o.value ? required_argument : no_argument;
         longopts.push_back({o.name, has, nullptr, kBase + static_cast<int>(i)});
         if (o.alias)
@@ -153,7 +153,7 @@ int parse(const Spec &spec, int argc, char **argv, Call &call) {
     }
     longopts.push_back({"help", no_argument, nullptr, 'h'});
     longopts.push_back({nullptr, 0, nullptr, 0});
-    call.given.assign(spec.options.size(), {});
+    call.given.assign(entry.options.size(), {});
     optind = 0; // a full reset of getopt's state
     opterr = 0;
     for (;;) {
@@ -165,15 +165,15 @@ int parse(const Spec &spec, int argc, char **argv, Call &call) {
             continue;
         }
         if (c == 'h')
-            return print_command_help(spec);
+            return print_command_help(entry);
         std::string opt = argv[optind - 1];
         if (c == '?' || c == ':') {
             if (optopt >= kBase || (optopt && std::strchr(shorts.c_str() + 3, optopt))) {
                 const Option *o = nullptr;
                 if (optopt >= kBase)
-                    o = &spec.options[static_cast<std::size_t>(optopt - kBase)];
+                    o = &entry.options[static_cast<std::size_t>(optopt - kBase)];
                 else
-                    for (const Option &x : spec.options)
+                    for (const Option &x : entry.options)
                         if (x.short_name == optopt)
                             o = &x;
                 if (o && c == ':')
@@ -189,14 +189,14 @@ int parse(const Spec &spec, int argc, char **argv, Call &call) {
             return call.usage_error("unknown option '" + opt + "'");
         }
         if (c < kBase) // a short option: find its row
-            for (std::size_t i = 0; i < spec.options.size(); ++i)
-                if (spec.options[i].short_name == c)
+            for (std::size_t i = 0; i < entry.options.size(); ++i)
+                if (entry.options[i].short_name == c)
                     c = kBase + static_cast<int>(i);
         call.given[static_cast<std::size_t>(c - kBase)].push_back(optarg ? optarg : "");
     }
     for (int i = optind; i < argc; ++i) // after "--"
         call.args.push_back(argv[i]);
-    for (const Option &o : spec.options) {
+    for (const Option &o : entry.options) {
         if (!call.has(o.name))
             continue;
         if (o.needs && !call.has(o.needs))
@@ -207,17 +207,17 @@ int parse(const Spec &spec, int argc, char **argv, Call &call) {
                                     " cannot be used together");
     }
     int n = static_cast<int>(call.args.size());
-    if (n < spec.min_args)
+    if (n < entry.min_args)
         return call.usage_error(n ? "too few arguments" : "arguments are missing");
-    if (spec.max_args >= 0 && n > spec.max_args)
+    if (entry.max_args >= 0 && n > entry.max_args)
         return call.usage_error("too many arguments");
     return -1;
 }
 
-int run_spec(const Spec &spec, int argc, char **argv) {
-    Call call(spec);
+int run_spec(const CommandEntry &entry, int argc, char **argv) {
+    Call call(entry);
     int end = argc;
-    if (spec.command_after_dashes) {
+    if (entry.command_after_dashes) {
         for (int i = 1; i < argc; ++i)
             if (!std::strcmp(argv[i], "--")) {
                 end = i;
@@ -231,22 +231,22 @@ int run_spec(const Spec &spec, int argc, char **argv) {
     // getopt_long permutes what it reads: keep the program's words out of it.
     std::vector<char *> words(argv, argv + end);
     words.push_back(nullptr);
-    int status = parse(spec, end, words.data(), call);
+    int status = parse(entry, end, words.data(), call);
     if (status >= 0)
         return status;
-    return spec.run(call);
+    return entry.run(call);
 }
 
 } // namespace
 
-Command::Command(Spec spec) {
-    std::string name = spec.name;
-    table().emplace(name, std::move(spec));
+Command::Command(CommandEntry entry) {
+    std::string name = entry.name;
+    table().emplace(name, std::move(entry));
 }
 
 int Call::index(std::string_view option) const {
-    for (std::size_t i = 0; i < spec_.options.size(); ++i)
-        if (option == spec_.options[i].name)
+    for (std::size_t i = 0; i < entry_.options.size(); ++i)
+        if (option == entry_.options[i].name)
             return static_cast<int>(i);
     return -1;
 }
@@ -269,8 +269,8 @@ std::vector<const char *> Call::values(std::string_view option) const {
 }
 
 int Call::usage_error(std::string_view text) const {
-    std::fprintf(stderr, "vexocore: %s: %.*s (see vexocore %s --help)\n", spec_.name,
-                 static_cast<int>(text.size()), text.data(), spec_.name);
+    std::fprintf(stderr, "vexocore: %s: %.*s (see vexocore %s --help)\n", entry_.name,
+                 static_cast<int>(text.size()), text.data(), entry_.name);
     return failure_status();
 }
 
@@ -302,23 +302,23 @@ int report_failure(std::string_view path, std::string_view what, int status) {
     return status;
 }
 
-std::vector<const Spec *> all_commands() {
-    std::vector<const Spec *> out;
-    for (const auto &[name, spec] : table())
-        out.push_back(&spec);
+std::vector<const CommandEntry *> all_commands() {
+    std::vector<const CommandEntry *> out;
+    for (const auto &[name, entry] : table())
+        out.push_back(&entry);
     return out;
 }
 
-const Spec *find_command(std::string_view name) {
+const CommandEntry *find_command(std::string_view name) {
     auto it = table().find(std::string(name));
     return it == table().end() ? nullptr : &it->second;
 }
 
-int print_command_help(const Spec &spec) {
-    if (put_out(help_text(spec)))
+int print_command_help(const CommandEntry &entry) {
+    if (put_out(help_text(entry)))
         return kExitOk;
     std::fprintf(stderr, "vexocore: cannot write the help: %s\n", std::strerror(errno));
-    return spec.runs_program ? kExitToolFailed : kExitFailed;
+    return entry.runs_program ? kExitToolFailed : kExitFailed;
 }
 
 namespace {
@@ -332,9 +332,10 @@ int print_overview() {
 
 int print_group(const std::string &group, std::FILE *out) {
     std::string s = "usage:\n";
-    for (const auto &[name, spec] : table())
+    for (const auto &[name, entry] : table())
         if (group_of(name) == group)
-            s += "  vexocore " + name + " " + spec.usage.front() + "\n      " + spec.summary + "\n";
+            s += "  vexocore " + name + " " + entry.usage.front() + "\n      " + entry.summary +
+                 "\n";
     if (out == stdout)
         return put_out(s) ? kExitOk : kExitFailed;
     std::fputs(s.c_str(), out);
@@ -361,7 +362,7 @@ int dispatch(int argc, char **argv) {
         return complete(argc - 2, argv + 2);
     if (!std::strcmp(first, "--commands")) { // for the man-page check
         std::string s;
-        for (const auto &[name, spec] : table())
+        for (const auto &[name, entry] : table())
             s += name + "\n";
         return put_out(s) ? kExitOk : kExitFailed;
     }
@@ -369,13 +370,13 @@ int dispatch(int argc, char **argv) {
         if (argc < 3 || is_help(argv[2]))
             return print_group(first, argc < 3 ? stderr : stdout);
         std::string name = std::string(first) + " " + argv[2];
-        if (const Spec *spec = find_command(name))
-            return run_spec(*spec, argc - 2, argv + 2);
+        if (const CommandEntry *entry = find_command(name))
+            return run_spec(*entry, argc - 2, argv + 2);
         message(std::string("unknown command '") + name + "' (see vexocore " + first + " --help)");
         return kExitFailed;
     }
-    if (const Spec *spec = find_command(first))
-        return run_spec(*spec, argc - 1, argv + 1);
+    if (const CommandEntry *entry = find_command(first))
+        return run_spec(*entry, argc - 1, argv + 1);
     if (first[0] == '-')
         message(std::string("unknown option '") + first + "' (see vexocore --help)");
     else

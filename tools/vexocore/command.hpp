@@ -1,6 +1,6 @@
 // The command table of the vexocore tool.
 //
-// Every command is one Spec: its name, synopsis, one-line summary, help
+// Every command is one CommandEntry: its name, synopsis, one-line summary, help
 // text, options, how many arguments it takes, how its arguments complete and
 // which exit status its own failures use.  One generic parser
 // (getopt_long) reads every command line from that table, and the same table
@@ -10,10 +10,10 @@
 // Adding a command
 //   1. Write tools/vexocore/cmd_NAME.cpp (the build globs the folder) with a
 //      run function `int run(vexocli::Call &call)` and one static
-//      `const vexocli::Command cmd({...});` holding its Spec.  A subcommand is
-//      a Spec whose name has two words ("info get"): the group ("info")
+//      `const vexocli::Command cmd({...});` holding its CommandEntry.  A subcommand is
+//      a CommandEntry whose name has two words ("info get"): the group ("info")
 //      appears by itself.
-//   2. List its options in the Spec.  Reuse the shared ones below
+//   2. List its options in the CommandEntry.  Reuse the shared ones below
 //      (kOptLock, kOptWait, kOptVerbose, kOptTimeLimit, ...) so that one
 //      meaning keeps one name across commands; "-h/--help" is added to every
 //      command by the parser.  `needs` and `excludes` name other options by
@@ -70,7 +70,7 @@ struct Option {
 
 class Call;
 
-struct Spec {
+struct CommandEntry {
     const char *name;                     // "get", or "info get" for a subcommand
     std::vector<const char *> usage = {}; // synopsis lines after "vexocore NAME "
     const char *summary;                  // one line for the command list
@@ -83,17 +83,17 @@ struct Spec {
     int (*run)(Call &call) = nullptr;
 };
 
-// Registers a Spec in the table at start-up.
+// Registers a CommandEntry in the table at start-up.
 struct Command {
-    explicit Command(Spec spec);
+    explicit Command(CommandEntry entry);
 };
 
 // A parsed command line.
 class Call {
   public:
-    explicit Call(const Spec &spec) : spec_(spec) {}
+    explicit Call(const CommandEntry &entry) : entry_(entry) {}
 
-    const Spec &spec() const { return spec_; }
+    const CommandEntry &entry() const { return entry_; }
     std::vector<const char *> args; // positional arguments
     char **command = nullptr;       // after "--" for command_after_dashes, else null
 
@@ -104,19 +104,19 @@ class Call {
     bool verbose() const { return has("verbose"); }
 
     // The exit status of this command's own failures: 2, or 125.
-    int failure_status() const { return spec_.runs_program ? kExitToolFailed : kExitFailed; }
+    int failure_status() const { return entry_.runs_program ? kExitToolFailed : kExitFailed; }
     // "vexocore: NAME: MESSAGE (see vexocore NAME --help)"; returns failure_status().
     int usage_error(std::string_view message) const;
     // "vexocore: MESSAGE"; returns failure_status().
     int error(std::string_view message) const;
 
-    // Filled by the parser: for each option of the Spec, its values (a flag
+    // Filled by the parser: for each option of the CommandEntry, its values (a flag
     // has one empty value per use).
     std::vector<std::vector<const char *>> given;
 
   private:
     int index(std::string_view option) const;
-    const Spec &spec_;
+    const CommandEntry &entry_;
 };
 
 // Options shared by several commands: one name per meaning.
@@ -136,12 +136,12 @@ void message(std::string_view text);
 int report_failure(std::string_view path, std::string_view what, int status = kExitFailed);
 
 // The table, sorted by name (for the completion and the man-page check).
-std::vector<const Spec *> all_commands();
-const Spec *find_command(std::string_view name);
+std::vector<const CommandEntry *> all_commands();
+const CommandEntry *find_command(std::string_view name);
 
 // Writes a command's --help to stdout; returns 0, or its failure status when
 // stdout cannot be written.
-int print_command_help(const Spec &spec);
+int print_command_help(const CommandEntry &entry);
 
 // "vexocore --complete CWORD WORD..." (see complete.cpp).
 int complete(int argc, char **argv);

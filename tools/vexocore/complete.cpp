@@ -74,8 +74,8 @@ void add(Complete kind, const char *file, std::set<std::string> &out) {
             out.insert(lock_name(*row));
         break;
     case Complete::kCommand:
-        for (const Spec *spec : all_commands()) {
-            std::string name = spec->name;
+        for (const CommandEntry *entry : all_commands()) {
+            std::string name = entry->name;
             out.insert(name.substr(0, name.find(' ')));
         }
         break;
@@ -96,24 +96,24 @@ int complete(int argc, char **argv) {
     std::set<std::string> out;
 
     // Which command, and where its own words start.
-    const Spec *spec = nullptr;
+    const CommandEntry *entry = nullptr;
     std::size_t first = 2;
     if (cword == 1) {
         add(Complete::kCommand, nullptr, out);
         out.insert("--help");
         out.insert("--version");
-    } else if ((spec = find_command(words[1])) == nullptr) {
+    } else if ((entry = find_command(words[1])) == nullptr) {
         std::string group = words[1] + " ";
         if (cword == 2) {
-            for (const Spec *s : all_commands())
+            for (const CommandEntry *s : all_commands())
                 if (starts_with(s->name, group))
                     out.insert(s->name + group.size());
         } else {
-            spec = find_command(group + words[2]);
+            entry = find_command(group + words[2]);
             first = 3;
         }
     }
-    if (spec) {
+    if (entry) {
         // Walk the words before cur: options, their values, arguments, "--".
         const Option *pending = nullptr; // an option whose value comes next
         std::vector<std::string> args;
@@ -128,7 +128,7 @@ int complete(int argc, char **argv) {
             } else if (w == "--") {
                 dashes = true;
             } else if (starts_with(w, "-") && w.size() > 1) {
-                for (const Option &o : spec->options)
+                for (const Option &o : entry->options)
                     if ((w == std::string("--") + o.name ||
                          (o.alias && w == std::string("--") + o.alias) ||
                          (o.short_name && w == std::string("-") + o.short_name)) &&
@@ -140,23 +140,23 @@ int complete(int argc, char **argv) {
         }
         if (cur == "=" && pending) // "--lock=" with nothing after it yet
             cur.clear();
-        if (dashes && spec->command_after_dashes) {
+        if (dashes && entry->command_after_dashes) {
             out.insert(after_dashes == 0 ? "@programs" : "@files");
         } else if (pending) {
             add(pending->complete, nullptr, out);
         } else if (starts_with(cur, "-")) {
             out.insert("--help");
-            for (const Option &o : spec->options) {
+            for (const Option &o : entry->options) {
                 out.insert(std::string("--") + o.name);
                 if (o.alias)
                     out.insert(std::string("--") + o.alias);
             }
-            if (spec->command_after_dashes)
+            if (entry->command_after_dashes)
                 out.insert("--");
-        } else if (!spec->arg_complete.empty() &&
-                   (spec->max_args < 0 || static_cast<int>(args.size()) < spec->max_args)) {
-            std::size_t k = std::min(args.size(), spec->arg_complete.size() - 1);
-            add(spec->arg_complete[k], args.empty() ? nullptr : args[0].c_str(), out);
+        } else if (!entry->arg_complete.empty() &&
+                   (entry->max_args < 0 || static_cast<int>(args.size()) < entry->max_args)) {
+            std::size_t k = std::min(args.size(), entry->arg_complete.size() - 1);
+            add(entry->arg_complete[k], args.empty() ? nullptr : args[0].c_str(), out);
         }
     }
     std::string s;

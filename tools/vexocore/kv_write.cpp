@@ -61,7 +61,7 @@ int write_key(Call &call, bool append) {
     } else {
         value = call.args[2];
     }
-    const std::string name = call.spec().name;
+    const std::string name = call.entry().name;
     if (const char *why = key_refusal(key))
         return call.error(name + ": " + why);
     if (const char *why = value_refusal(value))

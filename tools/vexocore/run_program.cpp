@@ -37,7 +37,7 @@ int run_program(const Call &call, char **command, const std::function<int()> &pr
     // closes: nothing read means the program runs.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
-        return call.error(std::string(call.spec().name) + ": pipe: " + std::strerror(errno));
+        return call.error(std::string(call.entry().name) + ": pipe: " + std::strerror(errno));
     sigset_t block, old;
     sigemptyset(&block);
     for (int sig : kForwarded)
@@ -49,7 +49,7 @@ int run_program(const Call &call, char **command, const std::function<int()> &pr
         sigprocmask(SIG_SETMASK, &old, nullptr);
         ::close(report[0]);
         ::close(report[1]);
-        return call.error(std::string(call.spec().name) + ": cannot start " + command[0] + ": " +
+        return call.error(std::string(call.entry().name) + ": cannot start " + command[0] + ": " +
                           std::strerror(err));
     }
     if (pid == 0) {
@@ -59,7 +59,7 @@ int run_program(const Call &call, char **command, const std::function<int()> &pr
             int err = prepare();
             if (err != 0) {
                 if (::write(report[1], &err, sizeof err) != static_cast<ssize_t>(sizeof err))
-                    std::fprintf(stderr, "vexocore: %s: %s\n", call.spec().name,
+                    std::fprintf(stderr, "vexocore: %s: %s\n", call.entry().name,
                                  std::strerror(err));
                 _exit(kExitToolFailed);
             }
@@ -83,7 +83,8 @@ int run_program(const Call &call, char **command, const std::function<int()> &pr
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)
-            return call.error(std::string(call.spec().name) + ": waitpid: " + std::strerror(errno));
+            return call.error(std::string(call.entry().name) +
+                              ": waitpid: " + std::strerror(errno));
     if (n == static_cast<ssize_t>(sizeof err)) {
         if (prepare_err)
             *prepare_err = err;
@@ -97,7 +98,7 @@ int run_program(const Call &call, char **command, const std::function<int()> &pr
 int exec_program(const Call &call, char **command) {
     ::execvp(command[0], command);
     int err = errno;
-    std::fprintf(stderr, "vexocore: %s: %s: %s\n", call.spec().name, command[0],
+    std::fprintf(stderr, "vexocore: %s: %s: %s\n", call.entry().name, command[0],
                  std::strerror(err));
     return err == ENOENT ? kExitNotFound : kExitCannotRun;
 }
@@ -122,13 +123,13 @@ std::string find_program(const Call &call, const char *name, int *status) {
     }
     struct stat st {};
     if (found.empty() || ::stat(found.c_str(), &st) != 0) {
-        std::fprintf(stderr, "vexocore: %s: %s: %s\n", call.spec().name, name,
+        std::fprintf(stderr, "vexocore: %s: %s: %s\n", call.entry().name, name,
                      std::strerror(ENOENT));
         *status = kExitNotFound;
         return "";
     }
     if (!runnable(found)) {
-        std::fprintf(stderr, "vexocore: %s: %s: %s\n", call.spec().name, name,
+        std::fprintf(stderr, "vexocore: %s: %s: %s\n", call.entry().name, name,
                      std::strerror(EACCES));
         *status = kExitCannotRun;
         return "";
