@@ -24,7 +24,7 @@ const std::string &path() {
         if (!mkdtemp(tmpl.data()))
             std::exit(1);
         std::string file = tmpl + "/s.conf";
-        FILE *f = std::fopen(file.c_str(), "w");
+        FILE *f = std::fopen(file.c_str(), "we");
         for (int s = 0; s < kSections; ++s) {
             std::fprintf(f, "[share%d]\n", s);
             for (int k = 0; k < kKeys; ++k)

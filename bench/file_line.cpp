@@ -54,7 +54,7 @@ void floor_scan(benchmark::State &state) {
     char buf[256];
     const size_t plen = std::strlen(kPattern);
     for (auto _ : state) {
-        int fd = open(p.file.c_str(), O_RDONLY);
+        int fd = open(p.file.c_str(), O_RDONLY | O_CLOEXEC);
         size_t kept = 0;
         bool found = false;
         ssize_t n;
@@ -109,9 +109,8 @@ void floor_rewrite(benchmark::State &state) {
     std::string text;
     text.reserve(3 * 1024 * 1024);
     static char block[65536];
-    char name[4096];
     for (auto _ : state) {
-        int fd = open(p.file.c_str(), O_RDONLY);
+        int fd = open(p.file.c_str(), O_RDONLY | O_CLOEXEC);
         text.clear();
         ssize_t n;
         while ((n = ::read(fd, block, sizeof block)) > 0)
@@ -120,13 +119,9 @@ void floor_rewrite(benchmark::State &state) {
         const std::string &from = olds[i], &to = olds[i ^ 1];
         for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
             text.replace(at, from.size(), to);
-        std::snprintf(name, sizeof name, "%s.XXXXXX", p.file.c_str());
-        int out = mkstemp(name);
-        int dir = open(p.dir.c_str(), O_RDONLY | O_DIRECTORY);
-        if (out < 0 ||
-            ::write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
-            fsync(out) != 0 || close(out) != 0 || rename(name, p.file.c_str()) != 0 ||
-            fsync(dir) != 0)
+        // The directory is opened on every rewrite, as the library does.
+        int dir = open(p.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (!vexobench::floor_rewrite(p.file, dir, text))
             state.SkipWithError("floor failed");
         close(dir);
         i ^= 1;

@@ -57,7 +57,7 @@ void set_key_value(benchmark::State &state, const char *base) {
 void floor_replace(benchmark::State &state, const char *base) {
     Settings p(base);
     std::string text = settings_text("5001");
-    int dirfd = open(p.dir.c_str(), O_RDONLY | O_DIRECTORY);
+    int dirfd = open(p.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state) {
         if (!vexobench::floor_rewrite(p.file, dirfd, text))
             state.SkipWithError("floor failed");
@@ -71,7 +71,7 @@ void paired(benchmark::State &state, const char *base) {
     Settings p(base), f(base);
     std::string text = settings_text("5001");
     const char *values[] = {"5001", "5002"};
-    int dirfd = open(f.dir.c_str(), O_RDONLY | O_DIRECTORY);
+    int dirfd = open(f.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     double ours = 0, floor = 0;
     int i = 0;
     for (auto _ : state) {

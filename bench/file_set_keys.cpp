@@ -65,7 +65,7 @@ void floor_replace(benchmark::State &state, const char *base, int keys) {
     Place p(base, "big.conf");
     const std::string bytes = text(keys, "bbbb");
     p.put(bytes);
-    int dir = open(p.dir.c_str(), O_RDONLY | O_DIRECTORY);
+    int dir = open(p.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state) {
         if (!vexobench::floor_rewrite(p.file, dir, bytes))
             state.SkipWithError("floor failed");

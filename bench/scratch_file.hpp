@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -38,13 +39,13 @@ struct Place {
     Place &operator=(const Place &) = delete;
 
     void put(const std::string &bytes) const {
-        FILE *f = std::fopen(file.c_str(), "w");
+        FILE *f = std::fopen(file.c_str(), "we");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
     std::string get() const {
         std::string out;
-        FILE *f = std::fopen(file.c_str(), "r");
+        FILE *f = std::fopen(file.c_str(), "re");
         char buf[65536];
         for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
             out.append(buf, n);
@@ -59,7 +60,7 @@ struct Place {
 inline bool floor_rewrite(const std::string &file, int dirfd, const std::string &bytes) {
     char name[4096];
     std::snprintf(name, sizeof name, "%s.XXXXXX", file.c_str());
-    int fd = mkstemp(name);
+    int fd = mkostemp(name, O_CLOEXEC);
     return fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
            fsync(fd) == 0 && close(fd) == 0 && rename(name, file.c_str()) == 0 && fsync(dirfd) == 0;
 }
