@@ -105,6 +105,30 @@ TEST(CliPunycode, EncodesAndDecodesEachLabel) {
                      "cher\nabc\n\xE6\x97\xA5\xE6\x9C\xAC\n");
 }
 
+// Whole labels as users paste them, in any case; what is no Punycode never
+// prints as text.
+TEST(CliPunycode, DecodesWholeLabelsAndRefusesWhatDoesNotDecode) {
+    Outcome r = vexocore("punycode decode xn--bcher-kva XN--wgv71a Xn--abc-");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "b\xC3\xBC"
+                     "cher\n\xE6\x97\xA5\xE6\x9C\xAC\nabc\n");
+    EXPECT_EQ(r.err, "");
+    const struct {
+        const char *label, *code;
+    } bad[] = {
+        {"xn--", "ERR_BAD_PARAMETERS"},   // nothing after the prefix
+        {"xn---a", "ERR_BAD_PARAMETERS"}, // decodes to U+0080, which encodes as "a"
+        {"a--b", "ERR_UNKNOWN"},          // refused by the decoder itself
+    };
+    for (const auto &b : bad) {
+        r = vexocore(std::string("punycode decode ") + b.label);
+        EXPECT_EQ(r.status, 2) << b.label;
+        EXPECT_EQ(r.out, "") << b.label;
+        EXPECT_EQ(r.err,
+                  std::string("vexocore: ") + b.label + ": cannot decode (" + b.code + ")\n");
+    }
+}
+
 TEST(CliPunycode, StopsAtTheFirstBadLabel) {
     Outcome r = vexocore("punycode decode bcher-kva bcher-k_a abc-");
     EXPECT_EQ(r.status, 2);

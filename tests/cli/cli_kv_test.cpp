@@ -169,6 +169,68 @@ TEST_F(CliKv, WritesThatReadBackAndTheirRefusals) {
         check(c);
 }
 
+// A word in a VALUE position that begins with '-' and is none of the
+// command's options is the value; the options keep their places.
+TEST_F(CliKv, DashValues) {
+    write_file("/etc/vexoinfo.conf", "hostname=\"nas\"\n");
+    const Case cases[] = {
+        {"set number", "a=1\n", "$V set $F k -5", 0, "", "", "a=1\nk=-5\n", kReplaced},
+        {"set long word", "a=1\n", "$V set $F k --no-such", 0, "", "", "a=1\nk=--no-such\n",
+         kReplaced},
+        {"set option after", "a=1\n", "$V set $F k -5 --quoted", 0, "", "", "a=1\nk=\"-5\"\n",
+         kReplaced},
+        {"set own option is no value", "a=1\n", "$V set $F k --quoted", 2, "",
+         "vexocore: set: FILE, KEY and VALUE are needed (see vexocore set --help)\n", nullptr,
+         kSame},
+        {"set option value skipped", "a=1\n", "$V set --format '%s=%s\\n' $F k -x", 0, "", "",
+         "a=1\nk=-x\n", kReplaced},
+        {"set -- still ends options", "a=1\n", "$V set -- $F k -h", 0, "", "", "a=1\nk=-h\n",
+         kReplaced},
+        {"set key is no value", "a=1\n", "$V set $F -k v", 2, "",
+         "vexocore: set: unknown option '-k' (see vexocore set --help)\n", nullptr, kSame},
+        {"append", "a=1\n", "$V append $F k -x", 0, "", "", "a=1\nk=-x\n", kSame},
+        {"set-keys K=V", "a=1\n", "$V set-keys $F a=-1 b=--x", 0, "", "", "a=-1\nb=--x\n",
+         kReplaced},
+        {"info set", nullptr, "$V info set hostname -n2 && $V info get hostname", 0, "-n2\n", "",
+         nullptr, kNoFile},
+        {"db set", nullptr, "$V db set $F k -5 && $V db get $F k", 0, "-5\n", "", nullptr,
+         kReplaced},
+    };
+    for (const Case &c : cases) {
+        if (c.inode == kReplaced && !c.before) { // a database: its records, not its bytes
+            SCOPED_TRACE(c.id);
+            ::unlink(kFile);
+            Outcome r = run(c.line);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(r.err, c.err);
+            continue;
+        }
+        check(c);
+    }
+}
+
+// "set-keys --rm KEY" and "rm KEY" give the same answer for a KEY that is
+// not there: 1, the rest of set-keys' change written.
+TEST_F(CliKv, AbsentKeyToRemoveAnswersOne) {
+    const Case cases[] = {
+        {"rm", "a=1\n", "$V rm $F z", 1, "", "", nullptr, kSame},
+        {"set-keys --rm", "a=1\nb=2\n", "$V set-keys $F --rm z b=3", 1, "", "", "a=1\nb=3\n",
+         kReplaced},
+        {"set-keys --rm -v", "a=1\n", "$V set-keys -v $F --rm z --rm a --rm y", 1, "",
+         "vexocore: $F: no key 'z'\nvexocore: $F: no key 'y'\n", "", kReplaced},
+        {"set-keys --rm present", "a=1\nb=2\n", "$V set-keys $F --rm a", 0, "", "", "b=2\n",
+         kReplaced},
+    };
+    for (const Case &c : cases)
+        check(c);
+    // Each help names the other.
+    EXPECT_NE(run("$V rm --help").out.find("answer is 1, as for\n\"vexocore set-keys --rm KEY\""),
+              std::string::npos);
+    EXPECT_NE(run("$V set-keys --help").out.find("answers 1, as \"vexocore rm\" does"),
+              std::string::npos);
+}
+
 TEST_F(CliKv, RefusedKeys) {
     const struct {
         const char *key, *why;

@@ -1,6 +1,7 @@
 // The line commands of the tool: line, comment, bom-strip and stat, run as
 // built, checked on output and exit status.  In the sandbox: --lock uses
 // /tmp/lock.
+#include "cli/cli_support.hpp"
 #include "support/test_support.hpp"
 
 #include <fcntl.h>
@@ -64,6 +65,66 @@ TEST(CliLine, GetAddSetRm) {
         EXPECT_EQ(r.out, c.out) << c.args;
     }
     EXPECT_EQ(read_file(f), "first\n#Name: no\nName:\tsmbd\nPpid: 1\nname: new\n");
+}
+
+// Where line add puts LINE, and --if-missing: status, both streams and the
+// file afterwards.
+TEST(CliLine, AddFirstAtTheEndOrIfMissing) {
+    TempDir dir;
+    const std::string f = dir.file("f"), q = shell_quote(f);
+    const struct {
+        const char *id, *before, *args;
+        int status;
+        std::string err;
+        const char *after;
+    } cases[] = {
+        {"first by default", "a\nb\n", "b", 0, "", "b\na\nb\n"},
+        {"--end", "a\nb\n", "c --end", 0, "", "a\nb\nc\n"},
+        {"--end after a last line without LF", "a", "c --end", 0, "", "a\nc\n"},
+        {"--if-missing there", "a\nb\n", "b --if-missing", 1, "", "a\nb\n"},
+        {"--if-missing there -v", "a\nb\n", "b --if-missing -v", 1,
+         "vexocore: $F: the line is there already\n", "a\nb\n"},
+        {"--if-missing CR LF line", "a\r\nb\r\n", "a --if-missing", 1, "", "a\r\nb\r\n"},
+        {"--if-missing whole lines only", "ab\n# a\n", "a --if-missing --end", 0, "",
+         "ab\n# a\na\n"},
+        {"--if-missing comment line counts", "#x\n", "'#x' --if-missing", 1, "", "#x\n"},
+        {"--if-missing no file", nullptr, "a --if-missing", 0, "", "a\n"},
+        {"--if-missing with --match", "a\nc\n", "b --if-missing --match c", 0, "", "a\nb\nc\n"},
+        {"--end with --match", "a\n", "b --end --match a", 2,
+         "vexocore: line add: --end and --match cannot be used together (see vexocore line add "
+         "--help)\n",
+         "a\n"},
+        {"LF refused", "a\n", "$'b\\nINJ=1'", 2,
+         "vexocore: line add: a LINE cannot hold a line break (CR or LF): it would add a line of "
+         "its own\n",
+         "a\n"},
+        {"CR refused", "a\n", "$'b\\r'", 2,
+         "vexocore: line add: a LINE cannot hold a line break (CR or LF): it would add a line of "
+         "its own\n",
+         "a\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        ::unlink(f.c_str());
+        if (c.before)
+            write_file(f, c.before);
+        clitest::Outcome r = clitest::run(std::string("$V line add ") + q + " " + c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        std::string err = c.err;
+        if (std::size_t at = err.find("$F"); at != std::string::npos)
+            err.replace(at, 2, f);
+        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(read_file(f), c.after);
+    }
+    clitest::Outcome r = clitest::run("$V line add --help");
+    EXPECT_NE(r.out.find("by default it becomes the FIRST line"), std::string::npos);
+    write_file(f, "A=1\n");
+    r = clitest::run("$V line set " + q + " A $'A=2\\nINJ=1'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "vexocore: line set: a LINE cannot hold a line break (CR or LF): it would add "
+                     "a line of its own\n");
+    EXPECT_EQ(read_file(f), "A=1\n");
 }
 
 TEST(CliLine, CommentAndBomStrip) {

@@ -28,7 +28,8 @@ TEST(CliStrings, Table) {
         {"escape_dash_argument", "sh-escape -- '%s' -n", 0, "'-n'\n"},
         {"hex_encode", "hex encode 'A b'", 0, "412062\n"},
         {"hex_decode", "hex decode x41x42", 0, "AB"},
-        {"hex_decode_lowercase_refused", "hex decode 41a2", 2, ""},
+        {"hex_decode_lower_case", "hex decode 41a2x4b", 0, "A\xA2K"},
+        {"hex_decode_not_hex_refused", "hex decode 41g2", 2, ""},
         {"hex_decode_odd_refused", "hex decode 414", 2, ""},
         {"hex_unknown_verb", "hex print 41", 2, ""},
         {"escape_dash_format_needs_dashes", "sh-escape -n", 2, ""},
@@ -39,6 +40,17 @@ TEST(CliStrings, Table) {
         EXPECT_EQ(run_shell(kCli + " " + c.args + " 2>/dev/null", &out), c.status);
         EXPECT_EQ(out, c.out);
     }
+}
+
+// In a pipe the bytes come out exactly; on a terminal a newline ends them,
+// so that the prompt comes back on a line of its own.
+TEST(CliStrings, HexDecodeEndsItsLineOnATerminalOnly) {
+    std::string out;
+    ASSERT_EQ(run_shell(kCli + " hex decode 4a4B | od -An -c", &out), 0);
+    EXPECT_EQ(out, "   J   K\n");
+    ASSERT_EQ(
+        run_shell("script -qec " + shell_quote(kCli + " hex decode 4a4B") + " /dev/null", &out), 0);
+    EXPECT_EQ(out, "JK\r\n"); // the terminal turns LF into CR LF
 }
 
 // What sh-escape prints, run by sh, gives the arguments back and runs

@@ -28,6 +28,7 @@ const vexocli::Command cmd({
     .min_args = 2,
     .max_args = 3,
     .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kNothing},
+    .value_arg = 2,
     .run = run,
 });
 

@@ -311,6 +311,7 @@ const vexocli::Command set({
     .min_args = 3,
     .max_args = 3,
     .arg_complete = {Complete::kFile, Complete::kNothing},
+    .value_arg = 2,
     .run = run_set,
 });
 

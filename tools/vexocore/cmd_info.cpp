@@ -150,6 +150,7 @@ const vexocli::Command set({
     .min_args = 2,
     .max_args = 2,
     .arg_complete = {Complete::kInfoKey, Complete::kNothing},
+    .value_arg = 1,
     .run = run_set,
 });
 

@@ -7,6 +7,7 @@
 #include <vexocore/file.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,10 @@ int run_get(vexocli::Call &call) {
 }
 
 int add(vexocli::Call &call) {
+    // At the end is after the last line: the library's append in place.
+    const bool after = call.has("after") || call.has("end");
     return VLIBCFileAddLine(call.args[0], call.value("match"), call.args[1],
-                            match_flags(call) | (call.has("after") ? LINE_ADD_AFTER : 0));
+                            match_flags(call) | (after ? LINE_ADD_AFTER : 0));
 }
 int set(vexocli::Call &call) {
     return VLIBCFileSetLine(call.args[0], call.args[1], call.args[2], match_flags(call));
@@ -63,10 +66,25 @@ int rm(vexocli::Call &call) {
     return VLIBCFileSetLine(call.args[0], call.args[1], nullptr, match_flags(call));
 }
 
+// A LINE holding CR or LF would add lines of its own.
+int refuse_line_break(const vexocli::Call &call, const char *line) {
+    if (!std::strpbrk(line, "\r\n"))
+        return -1;
+    return call.error(
+        std::string(call.entry().name) +
+        ": a LINE cannot hold a line break (CR or LF): it would add a line of its own");
+}
+
 int run_add(vexocli::Call &call) {
+    if (int status = refuse_line_break(call, call.args[1]); status >= 0)
+        return status;
+    if (call.has("if-missing"))
+        return vexocli::locked_edit_unless_present(call, call.args[0], call.args[1], add);
     return vexocli::locked_edit(call, call.args[0], true, add);
 }
 int run_set(vexocli::Call &call) {
+    if (int status = refuse_line_break(call, call.args[2]); status >= 0)
+        return status;
     return vexocli::locked_edit(call, call.args[0], true, set);
 }
 int run_rm(vexocli::Call &call) {
@@ -89,16 +107,24 @@ const vexocli::Command get_cmd({
 const vexocli::Command add_cmd({
     .name = "line add",
     .usage = {"[OPTION]... FILE LINE"},
-    .summary = "Insert LINE into FILE before (or after) the line that --match matches",
-    .help = "Without --match LINE becomes the first line, or with --after the last\n"
-            "(appended in place).  A missing FILE is created holding LINE.  FILE is\n"
-            "otherwise replaced whole through a temporary copy with its owner and\n"
-            "mode; a last line without its newline gets one before LINE.\n"
+    .summary = "Insert LINE into FILE: first, at the end, or at the line --match matches",
+    .help = "Where LINE goes: by default it becomes the FIRST line of FILE; with --end\n"
+            "it is appended at the end (in place); with --match before the matching\n"
+            "line, or after it with --after (--after alone: at the end).  LINE is\n"
+            "added even when FILE holds it already, unless --if-missing is given: then\n"
+            "nothing is written when a line of FILE equals LINE (a CR before its\n"
+            "newline aside), as with `grep -qxF LINE FILE || echo LINE >>FILE`.\n"
+            "A missing FILE is created holding LINE.  FILE is otherwise replaced whole\n"
+            "through a temporary copy with its owner and mode; a last line without\n"
+            "its newline gets one before LINE.  A LINE holding CR or LF is refused.\n"
             "\n"
-            "exit status: 0 added; 1 no line matched (said with -v), or a lock held\n"
-            "elsewhere; 2 failed or a usage error.\n",
+            "exit status: 0 added; 1 no line matched, or with --if-missing LINE was\n"
+            "there already (said with -v), or a lock held elsewhere; 2 refused,\n"
+            "failed or a usage error.\n",
     .options = {{"match", 0, "PATTERN", "the line to insert at"},
                 {"after", 0, nullptr, "insert after the matching line"},
+                {"end", 0, nullptr, "append LINE at the end of FILE", nullptr, "match"},
+                {"if-missing", 0, nullptr, "add LINE only when no line of FILE equals it"},
                 kPrefix,
                 kSuffix,
                 kCaseless,
@@ -117,7 +143,8 @@ const vexocli::Command set_cmd({
     .usage = {"[OPTION]... FILE PATTERN LINE"},
     .summary = "Replace the line of FILE that PATTERN matches by LINE",
     .help = "A missing FILE is created holding LINE.  FILE is replaced whole through\n"
-            "a temporary copy with its owner and mode.\n"
+            "a temporary copy with its owner and mode.  A LINE holding CR or LF is\n"
+            "refused.\n"
             "\n"
             "exit status: 0 replaced; 1 no line matched (said with -v), or a lock\n"
             "held elsewhere; 2 failed or a usage error.\n",

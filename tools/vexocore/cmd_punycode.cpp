@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -74,6 +75,35 @@ bool punycode(int (*fn)(const UChar *, UChar *, int), const std::u16string &in,
     }
 }
 
+bool same_ignoring_ascii_case(const std::u16string &a, const std::u16string &b) {
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
+
+// Decodes one label, pasted whole ("xn--bcher-kva") or not ("bcher-kva").
+// The coder turns many strings that are no Punycode into some text: only a
+// label that its text encodes back to (but for ASCII case) decodes.
+bool decode(const char *label, std::string *text) {
+    if (strncasecmp(label, "xn--", 4) == 0)
+        label += 4;
+    std::u16string in(label, label + std::strlen(label)), out, again;
+    for (char16_t &c : in)
+        c = static_cast<unsigned char>(c);
+    if (!punycode(VLIBCUnicodeStrPunycodeToUtf16, in, &out))
+        return false;
+    if (in.empty() || !punycode(VLIBCUnicodeStrUTF16ToPunycode, out, &again) ||
+        !same_ignoring_ascii_case(in, again)) {
+        VLIBCErrSet(ERR_BAD_PARAMETERS);
+        return false;
+    }
+    return utf8_of(out, text);
+}
+
 int convert_labels(vexocli::Call &call, bool encode) {
     for (const char *label : call.args) {
         std::u16string in, out;
@@ -85,10 +115,7 @@ int convert_labels(vexocli::Call &call, bool encode) {
             ok = utf16_of(label, &in) && punycode(VLIBCUnicodeStrUTF16ToPunycode, in, &out);
             text.assign(out.begin(), out.end()); // Punycode is ASCII
         } else {
-            in.assign(label, label + std::strlen(label));
-            for (char16_t &c : in)
-                c = static_cast<unsigned char>(c);
-            ok = punycode(VLIBCUnicodeStrPunycodeToUtf16, in, &out) && utf8_of(out, &text);
+            ok = decode(label, &text);
         }
         if (!ok)
             return vexocli::report_failure(label, encode ? "cannot encode" : "cannot decode");
@@ -127,9 +154,10 @@ const vexocli::Command decode_cmd({
     .name = "punycode decode",
     .usage = {"LABEL..."},
     .summary = "Print the UTF-8 text of each Punycode LABEL",
-    .help = "One line per label.  No \"xn--\" prefix is removed: \"bcher-kva\" decodes\n"
-            "to \"b\xC3\xBC"
-            "cher\".\n"
+    .help = "One line per label.  An \"xn--\" prefix (in any case) is removed first:\n"
+            "\"xn--bcher-kva\" and \"bcher-kva\" both decode to \"b\xC3\xBC"
+            "cher\".  A label\n"
+            "decodes only when its text encodes back to it (but for ASCII case).\n"
             "\n"
             "exit status: 0 every label was converted; 2 a label is not valid Punycode\n"
             "(the labels before it are printed), or a usage error.\n",

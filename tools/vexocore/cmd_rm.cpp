@@ -44,7 +44,8 @@ const vexocli::Command cmd({
     .usage = {"[OPTION]... FILE KEY"},
     .summary = "Remove every line of KEY from the key-value file FILE",
     .help = "FILE is replaced whole, as by \"vexocore set\" (see there for links); when\n"
-            "KEY is not there FILE is left as it is.\n"
+            "KEY is not there FILE is left as it is and the answer is 1, as for\n"
+            "\"vexocore set-keys --rm KEY\".\n"
             "\n"
             "exit status: 0 removed; 1 KEY was not there (said with -v), or a lock\n"
             "held elsewhere; 2 failed or a usage error.\n",

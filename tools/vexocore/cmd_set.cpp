@@ -46,6 +46,7 @@ const vexocli::Command cmd({
     .max_args = 3,
     .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kKey,
                      vexocli::Complete::kNothing},
+    .value_arg = 2,
     .run = run,
 });
 

@@ -70,8 +70,18 @@ int run(vexocli::Call &call) {
 
         return status;
     int status = vexocli::kExitOk;
-    if (VLIBCFileSetKeys(path.c_str(), h.set, h.remove, format) < 0)
+    if (VLIBCFileSetKeys(path.c_str(), h.set, h.remove, format) < 0) {
         status = vexocli::report_failure(file, vexocli::failed_step(path, true));
+    } else if (VLIBCSzHashGetLength(h.remove) > 0) {
+        // The keys that had no line stay in the hash: as "rm", a negative
+        // answer, the rest of the change made.
+        status = vexocli::kExitNo;
+        for (const char *key : removes)
+            if (call.verbose() && VLIBCSzHashGetValue(h.remove, key)) {
+                vexocli::message(std::string(file) + ": no key '" + key + "'");
+                VLIBCSzHashRemoveKey(h.remove, key); // said once
+            }
+    }
     locks.release();
     return status;
 }
@@ -89,14 +99,18 @@ const vexocli::Command cmd({
             "accepts, \"vexocore get FILE KEY\" prints back byte for byte.  A file\n"
             "whose first line ends in CR LF gets CR LF lines.\n"
             "\n"
-            "exit status: 0 written; 1 a lock held elsewhere; 2 refused, failed or a\n"
-            "usage error.\n",
+            "A --rm KEY that has no line answers 1, as \"vexocore rm\" does: the rest\n"
+            "of the change is still written (-v names the keys).\n"
+            "\n"
+            "exit status: 0 written; 1 a --rm KEY was not there (said with -v), or a\n"
+            "lock held elsewhere; 2 refused, failed or a usage error.\n",
     .options = {{"rm", 0, "KEY", "remove the first line of KEY; repeatable"},
                 {"quoted", 0, nullptr, "always write KEY=\"VALUE\""},
                 vexocli::kOptLock,
                 vexocli::kOptWait,
                 vexocli::kOptNonblock,
-                vexocli::kOptFollow},
+                vexocli::kOptFollow,
+                vexocli::kOptVerbose},
     .min_args = 1,
     .max_args = -1,
     .arg_complete = {vexocli::Complete::kFile, vexocli::Complete::kNothing},

@@ -133,6 +133,62 @@ std::string overview() {
     return s;
 }
 
+// Whether word (it begins with '-') is one of entry's options as getopt_long
+// reads them: a long name or a prefix of one, or a cluster that begins with a
+// short option.  *takes_next: its value is the next word.
+bool is_own_option(const CommandEntry &entry, const char *word, bool *takes_next) {
+    *takes_next = false;
+    if (word[1] == '-') {
+        std::string_view name(word + 2);
+        const bool attached = name.find('=') != std::string_view::npos;
+        name = name.substr(0, name.find('='));
+        if (name.empty())
+            return false;
+        if (std::string_view("help").starts_with(name))
+            return true;
+        for (const Option &o : entry.options)
+            if (std::string_view(o.name).starts_with(name) ||
+                (o.alias && std::string_view(o.alias).starts_with(name))) {
+                *takes_next = o.value && !attached;
+                return true;
+            }
+        return false;
+    }
+    if (word[1] == 'h')
+        return true;
+    for (const Option &o : entry.options)
+        if (o.short_name && o.short_name == word[1]) {
+            *takes_next = o.value && !word[2];
+            return true;
+        }
+    return false;
+}
+
+// The stand-in that getopt_long reads in place of a dash value.
+char g_stand_in[] = "VALUE";
+
+// When the word in entry's VALUE position begins with '-' and is none of its
+// options, replaces it in argv[0..argc) by g_stand_in, which getopt_long
+// passes as an argument, and returns the word (else null).
+char *shield_value(const CommandEntry &entry, int argc, char **argv) {
+    int positional = 0;
+    for (int i = 1; i < argc && positional <= entry.value_arg; ++i) {
+        char *word = argv[i];
+        if (!std::strcmp(word, "--"))
+            break;
+        bool takes_next = false;
+        if (word[0] != '-' || !word[1]) {
+            ++positional;
+        } else if (is_own_option(entry, word, &takes_next)) {
+            i += takes_next;
+        } else if (positional == entry.value_arg) {
+            argv[i] = g_stand_in;
+            return word;
+        }
+    }
+    return nullptr;
+}
+
 // Runs getopt_long over argv[0..argc) for entry; fills call or returns the
 // exit status to stop with (-1 to go on).
 int parse(const CommandEntry &entry, int argc, char **argv, Call &call) {
@@ -154,6 +210,7 @@ int parse(const CommandEntry &entry, int argc, char **argv, Call &call) {
     longopts.push_back({"help", no_argument, nullptr, 'h'});
     longopts.push_back({nullptr, 0, nullptr, 0});
     call.given.assign(entry.options.size(), {});
+    char *dash_value = shield_value(entry, argc, argv);
     optind = 0; // a full reset of getopt's state
     opterr = 0;
     for (;;) {
@@ -161,7 +218,7 @@ int parse(const CommandEntry &entry, int argc, char **argv, Call &call) {
         if (c == -1)
             break;
         if (c == 1) {
-            call.args.push_back(optarg);
+            call.args.push_back(optarg == g_stand_in ? dash_value : optarg);
             continue;
         }
         if (c == 'h')

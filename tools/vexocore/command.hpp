@@ -80,6 +80,10 @@ struct CommandEntry {
     std::vector<Complete> arg_complete = {}; // per argument, the last one repeats
     bool runs_program = false;               // own failures exit 125, not 2
     bool command_after_dashes = false;       // "-- PROGRAM ARG..." ends the line
+    // The positional argument that is a VALUE ("set FILE KEY VALUE": 2), or
+    // -1: a word there that begins with '-' and is none of the command's
+    // options is the value itself ("set f k -5").
+    int value_arg = -1;
     int (*run)(Call &call) = nullptr;
 };
 

@@ -14,6 +14,12 @@ namespace vexocli {
 // creates: the edit makes a missing file.
 int locked_edit(Call &call, const char *file, bool creates, int (*edit)(Call &call));
 
+// locked_edit for an edit that adds line, unless a line of file equals it
+// already (a CR before its LF aside): that is the answer 1, said with -v.
+// Looked at under the locks, so that writers that take them add it once.
+int locked_edit_unless_present(Call &call, const char *file, const char *line,
+                               int (*edit)(Call &call));
+
 // What failed in an edit of file that rewrites it (see failed_step):
 // "cannot open" for a missing file unless the edit creates it.
 std::string edit_step(const char *file, bool creates);
