@@ -169,6 +169,29 @@ TEST_F(CliKv, WritesThatReadBackAndTheirRefusals) {
         check(c);
 }
 
+// set and append write values as the file does: in the quotes of the key's
+// line, and a new key quoted in a file whose values are all quoted.
+TEST_F(CliKv, SetKeepsTheFileStyle) {
+    const Case cases[] = {
+        {"quoted line stays quoted", "hostname=\"a\"\nb=1\n", "$V set $F hostname newname", 0, "",
+         "", "hostname=\"newname\"\nb=1\n", kReplaced},
+        {"plain line stays plain", "hostname=\"a\"\nb=1\n", "$V set $F b 2", 0, "", "",
+         "hostname=\"a\"\nb=2\n", kReplaced},
+        {"spaced quoted line", "k = \"a\"  \n", "$V set $F k b", 0, "", "", "k =\"b\"\n",
+         kReplaced},
+        {"new key, all quoted", "x=\"1\"\n#c=3\ny = \"2\"\n", "$V set $F n 4", 0, "", "",
+         "x=\"1\"\n#c=3\ny = \"2\"\nn=\"4\"\n", kReplaced},
+        {"new key, mixed", "x=\"1\"\ny=2\n", "$V set $F n 4", 0, "", "", "x=\"1\"\ny=2\nn=4\n",
+         kReplaced},
+        {"append, all quoted", "x=\"1\"\n", "$V append $F n 4", 0, "", "", "x=\"1\"\nn=\"4\"\n",
+         kSame},
+        {"--format wins", "x=\"1\"\n", "$V set --format '%s=%s\\n' $F x 2", 0, "", "", "x=2\n",
+         kReplaced},
+    };
+    for (const Case &c : cases)
+        check(c);
+}
+
 // A word in a VALUE position that begins with '-' and is none of the
 // command's options is the value; the options keep their places.
 TEST_F(CliKv, DashValues) {

@@ -6,7 +6,11 @@
 #include <vexocore/error.h>
 #include <vexocore/file.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vexocli {
@@ -47,6 +51,66 @@ std::string failed_step(const std::string &path, bool rewrites) {
     }
 }
 
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether the value after the '=' at eq of line is enclosed in double quotes.
+bool value_quoted(std::string_view line, std::size_t eq) {
+    std::string_view v = line.substr(eq + 1);
+    while (!v.empty() && is_blank(v.front()))
+        v.remove_prefix(1);
+    while (!v.empty() && is_blank(v.back()))
+        v.remove_suffix(1);
+    return v.size() >= 2 && v.front() == '"' && v.back() == '"';
+}
+
+// How the file writes its values: in quotes on the first line of key (when
+// it has one), and on every line that holds a value.
+struct ValueStyle {
+    int key_quoted = -1; // -1: no line of key
+    bool all_quoted = false;
+};
+
+ValueStyle value_style(const char *file, const char *key) {
+    ValueStyle style;
+    // Never waits on a FIFO or a device: only a regular file is looked at.
+    int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0)
+        return style;
+    std::FILE *fp = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "r") : nullptr;
+    if (!fp) {
+        ::close(fd);
+        return style;
+    }
+    char *line = nullptr;
+    std::size_t cap = 0;
+    ssize_t n;
+    int values = 0, quoted = 0;
+    std::string copy;
+    while ((n = ::getline(&line, &cap, fp)) > 0) {
+        const std::string_view text(line, static_cast<std::size_t>(n));
+        const std::size_t eq = text.find('=');
+        if (text[0] == '#' || text[0] == ';' || eq == std::string_view::npos)
+            continue;
+        const bool q = value_quoted(text, eq);
+        ++values;
+        quoted += q;
+        copy.assign(text);
+        if (style.key_quoted < 0 && VLIBCILineKeyMatch(copy.data(), key) == 1)
+            style.key_quoted = q;
+    }
+    std::free(line);
+    std::fclose(fp);
+    style.all_quoted = values > 0 && quoted == values;
+    return style;
+}
+
+} // namespace
+
 int write_key(Call &call, bool append) {
     const bool from_stdin = call.has("value-stdin");
     if (call.args.size() != (from_stdin ? 2u : 3u))
@@ -74,12 +138,18 @@ int write_key(Call &call, bool append) {
         if (!f)
             return call.usage_error(why);
         format = *f;
-    } else {
-        format = call.has("quoted") || needs_quotes(value) ? "%s=\"%s\"\n" : "%s=%s\n";
     }
     std::string path;
     if (int status = target_path(call, file, &path); status >= 0)
         return status;
+    if (format.empty()) {
+        // The file's own style: the quotes of the key's line, or for a new
+        // key those of a file whose values are all quoted.
+        const ValueStyle style = value_style(path.c_str(), key);
+        const bool quoted = call.has("quoted") || needs_quotes(value) || style.key_quoted == 1 ||
+                            (style.key_quoted < 0 && style.all_quoted);
+        format = quoted ? "%s=\"%s\"\n" : "%s=%s\n";
+    }
     if (uses_crlf(path.c_str(), key) && format.size() >= 2 && format[format.size() - 2] != '\r')
         format.insert(format.size() - 1, "\r");
 
