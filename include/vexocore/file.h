@@ -541,6 +541,42 @@ VLIBC_API int VLIBCFileAddSection(const char *szFile, const char *szSection, str
 VLIBC_API int VLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey,
                                        const char *szValue, const char *szFormat);
 
+/*
+ * Beyond the appliance's interface, for callers that edit one key as a
+ * person would (the vexocore tool's "section set"): sets szKey to szValue in
+ * the first section szSection of szFile, the one the readers read, and
+ * leaves every other byte of the file as it is.  The line of szKey that the
+ * readers return (the last one of the body) gets the new value between its
+ * own spacing around '=' and in its own double quotes; other lines of the
+ * key stay.  A key that is not there is added as "KEY=VALUE" after the last
+ * pair of the body (before trailing blank and comment lines; right after
+ * the header when there is none), with the line ending of that pair or
+ * header; a missing section is added at the end of the file, a missing file
+ * created (mode 0666 less the umask).  A value that would not read back
+ * plainly (blanks at either end, enclosed in double quotes) is written in
+ * double quotes.  One rewrite through a temporary copy, by the target rules
+ * of VLIBCFileSetKeyValue; a value that is there already leaves the file
+ * untouched.  Returns 1, or -1: ERR_BAD_PARAMETERS (a null argument; a key
+ * that is empty, holds '=', CR or LF, starts with '[', '#' or ';', has a
+ * blank at either end or is enclosed in double quotes; a section name or
+ * value holding CR or LF), ERR_OPEN_FAILED, ERR_READ_FAILED,
+ * ERR_WRITE_FAILED, ERR_RENAME_FAILED, ERR_OUT_OF_MEMORY, as for
+ * VLIBCIFileModifySection.
+ */
+VLIBC_API int VLIBCFileSetSectionKey(const char *szFile, const char *szSection, const char *szKey,
+                                     const char *szValue);
+
+/*
+ * Beyond the appliance's interface, with VLIBCFileSetSectionKey: removes
+ * the lines of szKey from the first section szSection of szFile, so that
+ * the readers no longer find it there, and leaves every other byte as it
+ * is (one rewrite, as there).  Returns 1; 0 with ERR_KEY_NOT_FOUND when the
+ * section or the key is not there (the file untouched); -1 with the codes
+ * of VLIBCFileSetSectionKey (ERR_OPEN_FAILED for a missing file).
+ */
+VLIBC_API int VLIBCFileRemoveSectionKey(const char *szFile, const char *szSection,
+                                        const char *szKey);
+
 /* ---- Line matching, reads and edits ------------------------------------ */
 
 /*

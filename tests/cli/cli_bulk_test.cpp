@@ -112,12 +112,15 @@ TEST(CliBulk, Sections) {
         {two, "$V section set $F three c=3", 0, "", "",
          "[one]\na=1\n# note\n[two]\nb= \" x\"\n"
          "[three]\nc=3\n"},
-        {nullptr, "$V section set $F one a=1", 0, "", "", "\n[one]\na=1\n"},
-        // An existing one is rewritten: comments after the pairs, and a value
-        // already there keeps reading back the same.
+        {nullptr, "$V section set $F one a=1", 0, "", "", "[one]\na=1\n"},
+        // In an existing one only the key's line changes, or a new one
+        // follows the last pair; every other byte stays.
         {two, "$V section set $F two c=' y'", 0, "", "",
-         "[one]\na=1\n# note\n[two]\nc=\" y\"\n"
-         "b=\" x\"\n"},
+         "[one]\na=1\n# note\n[two]\nb= \" x\"\n"
+         "c=\" y\"\n"},
+        {two, "$V section set $F two b=z", 0, "", "", "[one]\na=1\n# note\n[two]\nb= \"z\"\n"},
+        {"[s]\n\nk = 1\n# c\nz=0\n\n[s]\nb=2\n", "$V section set $F s k=2 a=-1", 0, "", "",
+         "[s]\n\nk = 2\n# c\nz=0\na=-1\n\n[s]\nb=2\n"},
         {two, "$V section set $F one a=2", 0, "", "", "[one]\na=2\n# note\n[two]\nb= \" x\"\n"},
         {two, "$V section set $F one '[k=1'", 2, "",
          "vexocore: section set: a key cannot start with '[' in a section file\n", nullptr},
@@ -128,6 +131,7 @@ TEST(CliBulk, Sections) {
          nullptr},
         {two, "$V section rm $F one", 0, "", "", "# note\n[two]\nb= \" x\"\n"},
         {two, "$V section rm $F one a", 0, "", "", "[one]\n# note\n[two]\nb= \" x\"\n"},
+        {"[s]\na=1\n\nb = 2\nc=3\n", "$V section rm $F s b", 0, "", "", "[s]\na=1\n\nc=3\n"},
         {two, "$V section rm $F three", 1, "", "", nullptr},
         {two, "$V section rm -v $F one x", 1, "", "vexocore: $F: no key 'x' in section 'one'\n",
          nullptr},

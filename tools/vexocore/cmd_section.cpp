@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,28 +44,6 @@ const char *section_key_refusal(std::string_view key) {
     if (key[0] == '[')
         return "a key cannot start with '[' in a section file";
     return nullptr;
-}
-
-// Stores key and value in *h as a line that reads back as value.
-bool store(SzHash **h, const char *key, std::string value) {
-    if (vexocli::needs_quotes(value)) {
-        value.insert(value.begin(), '"');
-        value.push_back('"');
-    }
-    return VLIBCSzHashSetValue(h, key, value.c_str()) >= 0;
-}
-
-// The section's pairs as they are to be written again: with their quotes
-// where the readers took them off and the plain form would not read back.
-int read_section(const char *file, const char *section, Hash *out) {
-    Hash read;
-    if (!read.h || !out->h || VLIBCFileGetSection(file, section, &read.h) < 0)
-        return -1;
-    for (int i = 0; i < read.h->nBucket; ++i)
-        if (read.h->rgBucket[i].pszKey &&
-            !store(&out->h, read.h->rgBucket[i].pszKey, read.h->rgBucket[i].pszValue))
-            return -1;
-    return VLIBCSzHashGetLength(out->h);
 }
 
 int print(const vexocli::Call &call, const std::string &out) {
@@ -122,37 +102,24 @@ int failed(const vexocli::Call &call, const char *path, bool creates = false) {
 
 int edit_set(vexocli::Call &call, const char *path) {
     const char *section = call.args[1];
-    Hash given;
-    if (!given.h)
-        return failed(call, path, true);
+    std::vector<std::pair<std::string, const char *>> pairs;
     for (std::size_t i = 2; i < call.args.size(); ++i) {
         const char *arg = call.args[i];
         const char *eq = std::strchr(arg, '=');
         if (!eq)
             return call.usage_error(std::string("'") + arg + "' is not KEY=VALUE");
-        const std::string key(arg, eq);
+        std::string key(arg, eq);
         if (const char *why = section_key_refusal(key))
             return call.error(std::string("section set: ") + why);
         if (const char *why = vexocli::value_refusal(eq + 1))
             return call.error(std::string("section set: ") + why);
-        if (!store(&given.h, key.c_str(), eq + 1))
-            return failed(call, path, true);
+        pairs.emplace_back(std::move(key), eq + 1);
     }
-    int r = VLIBCFileAddSection(path, section, given.h, nullptr);
-    if (r != 0)
-        return r > 0 ? vexocli::kExitOk : failed(call, path, true);
-    // The section is there: its pairs and the new ones.
-    Hash pairs;
-    if (read_section(path, section, &pairs) < 0)
-        return failed(call, path, true);
-    for (int i = 0; i < given.h->nBucket; ++i)
-        if (given.h->rgBucket[i].pszKey &&
-            VLIBCSzHashSetValue(&pairs.h, given.h->rgBucket[i].pszKey,
-                                given.h->rgBucket[i].pszValue) < 0)
+    // One rewrite per pair, in the order given: each changes its own line.
+    for (const auto &[key, value] : pairs)
+        if (VLIBCFileSetSectionKey(path, section, key.c_str(), value) != 1)
             return failed(call, path, true);
-    return VLIBCFileSetSection(path, section, nullptr, pairs.h, nullptr) == 1
-               ? vexocli::kExitOk
-               : failed(call, path, true);
+    return vexocli::kExitOk;
 }
 
 int edit_rm(vexocli::Call &call, const char *path) {
@@ -164,13 +131,12 @@ int edit_rm(vexocli::Call &call, const char *path) {
         return r > 0 ? vexocli::kExitOk : failed(call, path);
     }
     const char *key = call.args[2];
-    Hash pairs;
-    if (read_section(path, section, &pairs) < 0)
-        return failed(call, path);
-    if (!VLIBCSzHashRemoveKey(pairs.h, key))
+    if (const char *why = section_key_refusal(key))
+        return call.error(std::string("section rm: ") + why);
+    const int r = VLIBCFileRemoveSectionKey(path, section, key);
+    if (r == 0)
         return no(call, std::string(file) + ": no key '" + key + "' in section '" + section + "'");
-    return VLIBCFileSetSection(path, section, nullptr, pairs.h, nullptr) == 1 ? vexocli::kExitOk
-                                                                              : failed(call, path);
+    return r > 0 ? vexocli::kExitOk : failed(call, path);
 }
 
 int run_set(vexocli::Call &call) {
@@ -205,14 +171,18 @@ const vexocli::Command set_cmd({
     .name = "section set",
     .usage = {"[OPTION]... FILE SECTION KEY=VALUE..."},
     .summary = "Give each KEY its VALUE in SECTION of the section file FILE",
-    .help = "A missing SECTION is added at the end of FILE (a missing FILE is\n"
-            "created), in place.  Otherwise every section of the name is rewritten\n"
-            "with the first one's pairs and the new ones, in hash order, its comment\n"
-            "lines after them and its blank lines dropped; FILE is then replaced\n"
-            "whole through a temporary copy, as by \"vexocore set\" (see there for\n"
-            "links).  KEY and VALUE follow the rules of \"vexocore set\", and a KEY\n"
+    .help = "Only the line of KEY changes, every other byte of FILE stays: in the\n"
+            "first section of the name (the one \"section get\" reads), the line of KEY\n"
+            "that the readers return (the last one) gets VALUE between its own\n"
+            "spacing around '=' and in its own double quotes.  A KEY that is not\n"
+            "there is added as KEY=VALUE after the last pair of the section (before\n"
+            "its trailing blank and comment lines); a missing SECTION is added at the\n"
+            "end of FILE, a missing FILE is created.  Each pair is one rewrite through\n"
+            "a temporary copy, as by \"vexocore set\" (see there for links), in the\n"
+            "order given.  KEY and VALUE follow the rules of \"vexocore set\", and a KEY\n"
             "cannot start with '['; a value that would not read back plainly is\n"
-            "written KEY=\"VALUE\", the values already there included.\n"
+            "written KEY=\"VALUE\".  As crudini --set, but that the first section of a\n"
+            "repeated name is edited and quotes are kept.\n"
             "\n"
             "exit status: 0 set; 1 a lock held elsewhere; 2 refused, failed or a\n"
             "usage error.\n",
@@ -228,8 +198,9 @@ const vexocli::Command rm_cmd({
     .usage = {"[OPTION]... FILE SECTION [KEY]"},
     .summary = "Remove SECTION, or KEY from it, in the section file FILE",
     .help = "Without KEY every section of the name goes, but for its comment lines.\n"
-            "With KEY the section is rewritten without it, as by \"section set\".\n"
-            "FILE is replaced whole through a temporary copy, as by \"vexocore set\".\n"
+            "With KEY only the lines of KEY in the first section of the name go,\n"
+            "every other byte stays, as by \"section set\".  FILE is replaced whole\n"
+            "through a temporary copy, as by \"vexocore set\".\n"
             "\n"
             "exit status: 0 removed; 1 no such section or KEY (said with -v), or a\n"
             "lock held elsewhere; 2 failed or a usage error.\n",
