@@ -2,6 +2,7 @@
 
 #include <vexocore/file.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -180,12 +181,18 @@ int target_path(const Call &call, const char *file, std::string *path) {
 int read_stdin_value(const Call &call, std::string *value) {
     char buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0)
+    // One byte past the cap and its newline tells a value that is too large,
+    // without reading (or holding) the rest.
+    while (value->size() <= kValueCap + 1 &&
+           (n = std::fread(buf, 1, std::min(sizeof buf, kValueCap + 2 - value->size()), stdin)) > 0)
         value->append(buf, n);
     if (std::ferror(stdin))
         return call.error(std::string("standard input: ") + std::strerror(errno));
     if (!value->empty() && value->back() == '\n')
         value->pop_back();
+    if (value->size() > kValueCap)
+        return call.error(std::string(call.entry().name) + ": value too large (more than " +
+                          std::to_string(kValueCap) + " bytes)");
     return -1;
 }
 

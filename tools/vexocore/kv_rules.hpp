@@ -5,6 +5,7 @@
 
 #include "command.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +38,14 @@ bool uses_crlf(const char *file, const char *key);
 // exit status of the refusal (message printed).
 int target_path(const Call &call, const char *file, std::string *path);
 
-// Reads the value from standard input: one trailing LF dropped.  Returns -1,
-// or the exit status of a failure (message printed).
+// The largest value read from standard input, in bytes: a key-value file
+// holds settings, and a value past this is a mistake (the wrong file piped
+// in), refused before it takes the memory.
+constexpr std::size_t kValueCap = std::size_t{1} << 20;
+
+// Reads the value from standard input: one trailing LF dropped; a value of
+// more than kValueCap bytes is refused ("value too large").  Returns -1, or
+// the exit status of a failure (message printed).
 int read_stdin_value(const Call &call, std::string *value);
 
 } // namespace vexocli

@@ -16,7 +16,8 @@
 namespace vexocli {
 
 const Option kOptValueStdin{"value-stdin", 0, nullptr,
-                            "read VALUE from standard input (one trailing newline dropped)"};
+                            "read VALUE from standard input (one trailing newline dropped; at "
+                            "most 1 MiB, 1048576 bytes)"};
 
 std::string failed_step(const std::string &path, bool rewrites) {
     switch (VLIBCErrGet()) {
