@@ -192,6 +192,25 @@ TEST_F(CliKv, SetKeepsTheFileStyle) {
         check(c);
 }
 
+// A value from standard input has a cap: past it the command fails before
+// the memory runs out, the file untouched.
+TEST_F(CliKv, ValueFromStandardInputHasACap) {
+    const std::string at_cap = std::string(1048576, 'a');
+    const std::string written = "a=1\nk=" + at_cap + "\n";
+    const Case cases[] = {
+        {"one past the cap", "a=1\n",
+         "head -c 1048577 /dev/zero | tr '\\0' a | $V set $F k --value-stdin", 2, "",
+         "vexocore: set: value too large (more than 1048576 bytes)\n", nullptr, kSame},
+        {"endless input", "a=1\n", "$V append $F k --value-stdin </dev/zero", 2, "",
+         "vexocore: append: value too large (more than 1048576 bytes)\n", nullptr, kSame},
+        {"the cap and its newline", "a=1\n",
+         "(head -c 1048576 /dev/zero | tr '\\0' a; echo) | $V set $F k --value-stdin", 0, "", "",
+         written.c_str(), kReplaced},
+    };
+    for (const Case &c : cases)
+        check(c);
+}
+
 // A word in a VALUE position that begins with '-' and is none of the
 // command's options is the value; the options keep their places.
 TEST_F(CliKv, DashValues) {
