@@ -115,36 +115,64 @@ std::optional<std::string> parse_format(const char *text, std::string *why) {
     return std::nullopt;
 }
 
-bool uses_crlf(const char *file, const char *key) {
+namespace {
+
+// The file opened for a scan, when it is a regular file; null with errno
+// set otherwise (see scan_lines).
+std::FILE *open_to_scan(const char *file) {
     // Never waits on a FIFO or a device: only a regular file is looked at.
     int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st;
     if (fd < 0)
-        return false;
-    std::FILE *fp = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "r") : nullptr;
-    if (!fp) {
+        return nullptr;
+    struct stat st;
+    int err = 0;
+    std::FILE *fp = nullptr;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    else if (S_ISREG(st.st_mode) && !(fp = ::fdopen(fd, "r")))
+        err = errno;
+    if (!fp)
         ::close(fd);
+    errno = err;
+    return fp;
+}
+
+} // namespace
+
+bool scan_lines(const char *file, const std::function<bool(std::string_view line)> &fn) {
+    std::FILE *fp = open_to_scan(file);
+    if (!fp)
         return false;
-    }
     char *line = nullptr;
     std::size_t cap = 0;
     ssize_t n;
-    int first = -1, keyed = -1; // 1: CR LF, 0: LF
-    std::string copy;
-    while ((n = ::getline(&line, &cap, fp)) > 0) {
-        if (line[n - 1] != '\n')
-            break; // a last line without an ending says nothing
-        int crlf = n >= 2 && line[n - 2] == '\r';
-        if (first < 0)
-            first = crlf;
-        copy.assign(line, static_cast<std::size_t>(n));
-        if (VLIBCILineKeyMatch(copy.data(), key) == 1) {
-            keyed = crlf;
-            break;
-        }
-    }
+    while ((n = ::getline(&line, &cap, fp)) > 0 &&
+           fn(std::string_view(line, static_cast<std::size_t>(n))))
+        ;
+    const int err = std::ferror(fp) ? errno : 0;
     std::free(line);
     std::fclose(fp);
+    errno = err;
+    return err == 0;
+}
+
+bool uses_crlf(const char *file, const char *key) {
+    int first = -1, keyed = -1; // 1: CR LF, 0: LF
+    std::string copy;
+    scan_lines(file, [&](std::string_view line) {
+        if (line.back() != '\n')
+            return false; // a last line without an ending says nothing
+        const int crlf = line.size() >= 2 && line[line.size() - 2] == '\r';
+        if (first < 0)
+            first = crlf;
+        copy.assign(line);
+        if (VLIBCILineKeyMatch(copy.data(), key) != 1)
+            return true;
+        keyed = crlf;
+        return false;
+    });
     return keyed >= 0 ? keyed == 1 : first == 1;
 }
 

@@ -6,6 +6,7 @@
 #include "command.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ bool needs_quotes(std::string_view value);
 // checked (two plain %s, the first followed by '=', "%%" for a percent sign,
 // a newline at the end).  Returns the format, or nullopt with *why set.
 std::optional<std::string> parse_format(const char *text, std::string *why);
+
+// Calls fn with each line of file (its LF included, when it has one) until
+// fn returns false.  Only a regular file is read: false with errno set when
+// file cannot be opened (the open's error), is a directory (EISDIR) or
+// anything else (0: a FIFO or a device, never waited on), or a read fails.
+bool scan_lines(const char *file, const std::function<bool(std::string_view line)> &fn);
 
 // True when the file's lines end in CR LF: the key's line when it has one,
 // else the first line.

@@ -6,11 +6,8 @@
 #include <vexocore/error.h>
 #include <vexocore/file.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vexocli {
@@ -77,35 +74,20 @@ struct ValueStyle {
 
 ValueStyle value_style(const char *file, const char *key) {
     ValueStyle style;
-    // Never waits on a FIFO or a device: only a regular file is looked at.
-    int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0)
-        return style;
-    std::FILE *fp = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "r") : nullptr;
-    if (!fp) {
-        ::close(fd);
-        return style;
-    }
-    char *line = nullptr;
-    std::size_t cap = 0;
-    ssize_t n;
     int values = 0, quoted = 0;
     std::string copy;
-    while ((n = ::getline(&line, &cap, fp)) > 0) {
-        const std::string_view text(line, static_cast<std::size_t>(n));
-        const std::size_t eq = text.find('=');
-        if (text[0] == '#' || text[0] == ';' || eq == std::string_view::npos)
-            continue;
-        const bool q = value_quoted(text, eq);
+    scan_lines(file, [&](std::string_view line) {
+        const std::size_t eq = line.find('=');
+        if (line[0] == '#' || line[0] == ';' || eq == std::string_view::npos)
+            return true;
+        const bool q = value_quoted(line, eq);
         ++values;
         quoted += q;
-        copy.assign(text);
+        copy.assign(line);
         if (style.key_quoted < 0 && VLIBCILineKeyMatch(copy.data(), key) == 1)
             style.key_quoted = q;
-    }
-    std::free(line);
-    std::fclose(fp);
+        return true;
+    });
     style.all_quoted = values > 0 && quoted == values;
     return style;
 }

@@ -1,4 +1,5 @@
 #include "line_edit.hpp"
+#include "kv_rules.hpp"
 #include "kv_write.hpp"
 #include "locks.hpp"
 
@@ -6,12 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vexocli {
@@ -25,41 +23,20 @@ std::string edit_step(const char *file, bool creates) {
 namespace {
 
 // 1 when a line of file equals line (a CR before its LF aside), 0 when none
-// does or there is no file, -1 with errno when it cannot be read.  Never
-// waits on a FIFO or a device: anything but a regular file is left to the
-// edit, which refuses it.
+// does or there is no file, -1 with errno when it cannot be read.  Anything
+// but a regular file or a directory is left to the edit, which refuses it.
 int holds_line(const char *file, std::string_view line) {
-    int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? 0 : -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        errno = err;
-        return err ? -1 : 0;
-    }
-    std::FILE *fp = ::fdopen(fd, "r");
-    if (!fp) {
-        ::close(fd);
-        return -1;
-    }
-    char *text = nullptr;
-    std::size_t cap = 0;
-    ssize_t n;
-    int found = 0;
-    while (!found && (n = ::getline(&text, &cap, fp)) >= 0) {
-        std::string_view got(text, static_cast<std::size_t>(n));
-        if (!got.empty() && got.back() == '\n')
+    bool found = false;
+    const bool read = scan_lines(file, [&](std::string_view got) {
+        if (got.back() == '\n')
             got.remove_suffix(1);
         found = got == line ||
                 (got.size() == line.size() + 1 && got.back() == '\r' && got.starts_with(line));
-    }
-    const int err = std::ferror(fp) ? errno : 0;
-    std::free(text);
-    std::fclose(fp);
-    errno = err;
-    return err ? -1 : found;
+        return !found;
+    });
+    if (!read)
+        return errno == ENOENT || errno == 0 ? 0 : -1;
+    return found;
 }
 
 int edit_under_locks(Call &call, const char *file, bool creates, const char *unless_line,
