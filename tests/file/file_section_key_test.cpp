@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -151,6 +152,31 @@ TEST(FileSectionKey, Refusals) {
     EXPECT_EQ(read_file(f), "[s]\nk=1\n");
     EXPECT_EQ(VLIBCFileSetSectionKey(dir.path().c_str(), "s", "k", "v"), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+}
+
+} // namespace
+
+namespace {
+
+// The rewrite goes through the writers' target rules: a link planted in a
+// directory that anyone may write is refused, and what it points to stays.
+TEST(FileSectionKeyHostile, RefusesALinkInAWorldWritableDirectory) {
+    TempDir dir;
+    const std::string shared = dir.file("shared"), real = dir.file("real.ini");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    write_file(real, "[s]\na=1\n");
+    const std::string link = shared + "/f.ini";
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    EXPECT_EQ(VLIBCFileSetSectionKey(link.c_str(), "s", "a", "2"), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_EQ(VLIBCFileRemoveSectionKey(link.c_str(), "s", "a"), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_EQ(read_file(real), "[s]\na=1\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(vexotest::dir_entries(shared).size(), 1u);
 }
 
 } // namespace
