@@ -39,6 +39,15 @@ for h in "$src"/include/vexocore/*.h; do
     cmp -s "$h" "$prefix/$incdir/vexocore/${h##*/}" || fail "header ${h##*/} not installed as it is"
 done
 
+# Every declared name has a page of its own that sources its family's page,
+# as the build made it, and man's way of reading it finds the family page.
+man3=$prefix/share/man/man3
+for link in "$build"/man/man3-links/*.3; do
+    cmp -s "$link" "$man3/${link##*/}" || fail "manual page link ${link##*/} not installed as it is"
+done
+(cd "$man3/.." && mandoc -Tutf8 man3/VLIBCFileGetKeyValue.3 2>&1) | grep -q '^VEXOCORE-FILE(3) ' ||
+    fail "man3/VLIBCFileGetKeyValue.3 does not show vexocore-file(3)"
+
 # The installed tool finds the installed library by itself.
 env -u LD_LIBRARY_PATH $run "$prefix/bin/vexocore" --help >"$tmp/help.txt" 2>&1 ||
     fail "the installed vexocore does not run: $(cat "$tmp/help.txt")"
