@@ -35,7 +35,8 @@ SzList *expand_to(const SzList *l, int size) noexcept {
         const std::size_t len = std::strlen(from[i]);
         const int extra = extra_for(n, len);
         n->EndofFree -= len + 1 + extra;
-        std::memcpy(n->EndofFree, from[i], len + 1);
+        copy_down(n->EndofFree, from[i], len, reinterpret_cast<char *>(to + l->nItem),
+                  reinterpret_cast<const char *>(l));
         to[i] = n->EndofFree;
         n->nFree -= static_cast<int>(len) + 1 + extra + kSlot;
     }

@@ -62,12 +62,33 @@ inline int extra_for(const SzList *l, std::size_t len) noexcept {
     return len == 0 && l->EndofFree == reinterpret_cast<const char *>(l) + l->nSize;
 }
 
-// Copies s (of length len) below EndofFree, as an insertion stores a string,
-// and returns the copy; the caller has made sure of the room and accounts
-// for it in nFree.  The bytes taken are len + 1 + extra_for(l, len).
-inline char *store(SzList *l, const char *s, std::size_t len) noexcept {
+// Copies the string s of length len, its NUL included, to d.  A string
+// shorter than 16 bytes, as list items mostly are, goes in one 16-byte move
+// that ends at its NUL instead of a call of memcpy.  The move also writes up
+// to 15 bytes below d, which must be free (d_floor is the lowest of them),
+// and reads as many below s, which must lie in s's own block (s_floor, its
+// start; null when unknown).
+inline void copy_down(char *d, const char *s, std::size_t len, const char *d_floor,
+                      const char *s_floor) noexcept {
+    constexpr std::size_t kMove = 16;
+    if (s_floor && len < kMove && static_cast<std::size_t>(d - d_floor) >= kMove - 1 - len &&
+        static_cast<std::size_t>(s - s_floor) >= kMove - 1 - len) {
+        std::memcpy(d - (kMove - 1 - len), s - (kMove - 1 - len), kMove);
+        return;
+    }
+    std::memcpy(d, s, len + 1);
+}
+
+// Copies s (of length len, lying in the block from, or anywhere when from
+// is null) below EndofFree, as an insertion stores a string, and returns the
+// copy; the caller has made sure of the room for it and for the slots up to
+// the one of index slot, and accounts for them in nFree.  The bytes taken
+// are len + 1 + extra_for(l, len).
+inline char *store(SzList *l, const char *s, std::size_t len, int slot,
+                   const void *from = nullptr) noexcept {
     l->EndofFree -= len + 1 + static_cast<std::size_t>(extra_for(l, len));
-    std::memcpy(l->EndofFree, s, len + 1);
+    copy_down(l->EndofFree, s, len, reinterpret_cast<const char *>(slots(l) + slot + 1),
+              static_cast<const char *>(from));
     return l->EndofFree;
 }
 
@@ -191,7 +212,8 @@ class Result {
             const int extra = extra_for(l, len);
             const std::size_t need = len + 1 + static_cast<std::size_t>(extra + kSlot);
             if (need <= static_cast<std::size_t>(l->nFree)) {
-                slots(l)[l->nItem++] = store(l, s, len);
+                slots(l)[l->nItem] = store(l, s, len, l->nItem);
+                ++l->nItem;
                 l->nFree -= static_cast<int>(need);
                 return true;
             }

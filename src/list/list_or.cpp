@@ -103,7 +103,8 @@ bool or_sorted_new(const SzList *a, const SzList *b, int m, Result &r) {
         out->nFree = static_cast<int>(end - reinterpret_cast<char *>(slot));
     };
     load();
-    auto take = [&](const char *s) {
+    auto take = [&](const char *s, const SzList *from_list) {
+        const char *from = reinterpret_cast<const char *>(from_list);
         const std::size_t len = std::strlen(s);
         const std::size_t bytes = len + 1 + (len == 0 && end == top);
         if (static_cast<std::size_t>(end - reinterpret_cast<char *>(slot + 1)) < bytes) {
@@ -113,7 +114,7 @@ bool or_sorted_new(const SzList *a, const SzList *b, int m, Result &r) {
             return pushed;
         }
         end -= bytes;
-        std::memcpy(end, s, len + 1);
+        copy_down(end, s, len, reinterpret_cast<char *>(slot + 1), from);
         *slot++ = end;
         return true;
     };
@@ -121,17 +122,17 @@ bool or_sorted_new(const SzList *a, const SzList *b, int m, Result &r) {
     bool ok = true;
     while (ok && (i < nA || j < nB)) {
         if (i == nA) {
-            ok = take(pb[j++]);
+            ok = take(pb[j++], b);
         } else if (j == nB) {
-            ok = take(pa[i++]);
+            ok = take(pa[i++], a);
         } else {
             const int c = compare(m, pa[i], pb[j]);
             if (c == -2)
                 ok = false;
             else if (c > 0)
-                ok = take(pb[j++]);
+                ok = take(pb[j++], b);
             else {
-                ok = take(pa[i++]);
+                ok = take(pa[i++], a);
                 if (c == 0) {
                     keep_branch();
                     ++j;
@@ -217,7 +218,8 @@ bool or_sorted_in_place(const SzList *b, int m, Result &r) {
         char **p = slots(l);
         const char *const stored_from = l->EndofFree;
         for (int t = 0; t < n; ++t)
-            add[t].s = p[nA + t] = store(l, add[t].s, static_cast<std::size_t>(add[t].len));
+            add[t].s = p[nA + t] =
+                store(l, add[t].s, static_cast<std::size_t>(add[t].len), nA + t, b);
         l->nItem += n;
         l->nFree -= static_cast<int>(stored_from - l->EndofFree) + n * kSlot;
     } else {
