@@ -1,11 +1,14 @@
-# cmake -DHEADERS=dir -DPAGES=dir -P check_pages.cmake
+# cmake -DHEADERS=dir -DPAGES=dir -DLINKS=dir -P check_pages.cmake
 #
 # Fails when a function or datum that a public header declares is not named
-# (.Nm) by that header's section 3 page.
+# (.Nm) by that header's section 3 page, or has no page NAME.3 in LINKS that
+# sources that page, or when LINKS holds a page for a name that no header
+# declares.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../tests/abi/declared_names.cmake)
 file(GLOB headers ${HEADERS}/*.h)
 set(problems)
+set(declared)
 set(n 0)
 foreach(h IN LISTS headers)
   declared_names(${h} names)
@@ -26,13 +29,30 @@ foreach(h IN LISTS headers)
   endforeach()
   foreach(name IN LISTS names)
     math(EXPR n "${n} + 1")
+    list(APPEND declared ${name})
     if(NOT name IN_LIST named)
       list(APPEND problems "vexocore-${stem}.3 does not name ${name}")
     endif()
+    set(link ${LINKS}/${name}.3)
+    if(NOT EXISTS ${link})
+      list(APPEND problems "no link page ${name}.3")
+      continue()
+    endif()
+    file(READ ${link} body)
+    if(NOT body STREQUAL ".so man3/vexocore-${stem}.3\n")
+      list(APPEND problems "${name}.3 does not source vexocore-${stem}.3")
+    endif()
   endforeach()
+endforeach()
+file(GLOB links RELATIVE ${LINKS} ${LINKS}/*.3)
+foreach(link IN LISTS links)
+  string(REGEX REPLACE "\\.3$" "" name ${link})
+  if(NOT name IN_LIST declared)
+    list(APPEND problems "link page ${link} for ${name}, which no header declares")
+  endif()
 endforeach()
 if(problems)
   string(REPLACE ";" "\n" problems "${problems}")
   message(FATAL_ERROR "${problems}")
 endif()
-message(STATUS "${n} declarations, each named by its page")
+message(STATUS "${n} declarations, each named by its page and linked to it")

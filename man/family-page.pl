@@ -1,21 +1,47 @@
 #!/usr/bin/perl
-# family-page.pl HEADER DATE > vexocore-FAMILY.3
+# family-page.pl HEADER DATE [LINKDIR] > vexocore-FAMILY.3
 #
 # Writes the section 3 manual page of one public header: the header's
 # opening comment, then every VLIBC_API declaration with the comment that
 # stands before it, grouped under the header's "---- Title ----" headings.
 # The page is made from the header at build time, so it cannot drift from
-# what the library declares.
+# what the library declares.  With LINKDIR, also writes there one page
+# NAME.3 per declared name that sources the family page (".so"), so that
+# "man NAME" finds it; links of this family to names it no longer declares
+# are removed.
 use strict;
 use warnings;
 
-my ($header, $date) = @ARGV;
-die "usage: family-page.pl HEADER DATE\n" unless defined $date;
+my ($header, $date, $linkdir) = @ARGV;
+die "usage: family-page.pl HEADER DATE [LINKDIR]\n" unless defined $date;
 open(my $in, '<', $header) or die "$header: $!\n";
 my $text = do { local $/; <$in> };
 close $in;
 (my $family = $header) =~ s{.*/}{};
 $family =~ s/\.h$//;
+
+# One ".so" page per name in dir; a page of this family for a name that is
+# gone is removed, so that an install never carries a stale link.
+sub write_links {
+    my ($dir, $family, @names) = @_;
+    my $link = ".so man3/vexocore-$family.3\n";
+    my %named = map { $_ => 1 } @names;
+    for my $old (glob "$dir/*.3") {
+        (my $name = $old) =~ s{.*/(.*)\.3$}{$1};
+        next if $named{$name};
+        open(my $in, '<', $old) or next;
+        my $body = do { local $/; <$in> };
+        close $in;
+        unlink $old or die "$old: $!\n" if $body eq $link;
+    }
+    for my $name (@names) {
+        my $path = "$dir/$name.3";
+        open(my $out, '>', "$path.tmp") or die "$path.tmp: $!\n";
+        print $out $link;
+        close $out or die "$path.tmp: $!\n";
+        rename "$path.tmp", $path or die "$path: $!\n";
+    }
+}
 
 # Text for a roff line: backslashes escaped, and no line may begin with a
 # control character.
@@ -141,6 +167,7 @@ while ($text =~ m{\G(.*?)(/\*.*?\*/|VLIBC_API\b[^;{}]*;)}gsc) {
     $pending = '';
 }
 die "$header: no declarations\n" unless @names;
+write_links($linkdir, $family, @names) if defined $linkdir;
 $description .= ".El\n";
 
 my $title = uc "vexocore-$family";

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the Debian packages from a copy of the tree with Debian's own tools,
 # checks them with lintian (no error allowed), installs them into a scratch
-# root with dpkg and runs the installed tool and a pkg-config consumer from
-# there.  Leaves the .debs in build/packages/.
+# root with dpkg and runs the installed tool and a pkg-config and a CMake
+# consumer from there.  Leaves the .debs in build/packages/.
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -54,6 +54,15 @@ for page in man1/vexocore.1 man1/get_key_value.1 man5/vexocore.conf.5 man3/vexoc
     [ -f "$root/usr/share/man/$page.gz" ] || fail "no manual page $page in the packages"
 done
 
+# "man NAME" finds each function's family page: dh_installman made the
+# generated ".so" pages symbolic links.
+[ "$(readlink "$root/usr/share/man/man3/VLIBCFileGetKeyValue.3.gz")" = vexocore-file.3.gz ] ||
+    fail "man3/VLIBCFileGetKeyValue.3.gz is not a link to vexocore-file.3.gz"
+for pkg in libvexocore4 libvexocore-dev vexocore-tools; do
+    [ -f "$root/usr/share/doc/$pkg/README.md.gz" ] || [ -f "$root/usr/share/doc/$pkg/README.md" ] ||
+        fail "no README.md in /usr/share/doc/$pkg"
+done
+
 # A consumer built with the installed pkg-config file alone (ICU from the
 # host).  The .pc file finds its prefix from where it lies.
 PKG_CONFIG_PATH=$lib/pkgconfig
@@ -65,4 +74,16 @@ cc -o "$work/consumer" "$top/tests/abi/consumer/consumer.c" $flags ||
     fail "the pkg-config consumer does not build with: $flags"
 result=$(LD_LIBRARY_PATH=$lib "$work/consumer") || fail "the pkg-config consumer failed"
 [ "$result" = "ERR_KEY_NOT_FOUND 145" ] || fail "the pkg-config consumer printed '$result'"
-echo "package test: packages install into a scratch root; tool and consumer run"
+
+# And one built with the installed CMake package alone, no pkg-config at hand.
+env PKG_CONFIG=/nonexistent cmake -S "$top/tests/abi/consumer" -B "$work/cmake" \
+    -DCMAKE_PREFIX_PATH="$root/usr" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+    -DPKG_CONFIG_EXECUTABLE=/nonexistent >"$work/cmake.log" 2>&1 ||
+    fail "find_package(vexocore) without pkg-config failed: $(cat "$work/cmake.log")"
+grep -qx "vexocore_DIR:PATH=$lib/cmake/vexocore" "$work/cmake/CMakeCache.txt" ||
+    fail "find_package found $(grep '^vexocore_DIR' "$work/cmake/CMakeCache.txt")"
+cmake --build "$work/cmake" >"$work/cmake-build.log" 2>&1 ||
+    fail "the CMake consumer does not build: $(cat "$work/cmake-build.log")"
+result=$(LD_LIBRARY_PATH=$lib "$work/cmake/consumer") || fail "the CMake consumer failed"
+[ "$result" = "ERR_KEY_NOT_FOUND 145" ] || fail "the CMake consumer printed '$result'"
+echo "package test: packages install into a scratch root; tool and both consumers run"

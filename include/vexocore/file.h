@@ -92,34 +92,34 @@ VLIBC_API int VLIBCFileExist(const char *szPath);
  * operation into a lock word: VLIBCFileLock(VLIBC_LOCK_VEXOINFO | LOCK_EX |
  * LOCK_NB, 5) takes the settings-file lock as the settings accessors do.
  */
-#define VLIBC_LOCK_VEXOINFO 0x800u           /* "/tmp/lock/lock_vexoinfo" */
-#define VLIBC_LOCK_PW 0x10u                  /* "/tmp/lock/lock_pw" */
-#define VLIBC_LOCK_GR 0x20u                  /* "/tmp/lock/lock_gr" */
-#define VLIBC_LOCK_RC 0x80u                  /* "/tmp/lock/lock_rc" */
-#define VLIBC_LOCK_HOST 0x100u               /* "/tmp/lock/lock_host" */
-#define VLIBC_LOCK_SMB 0x40u                 /* "/tmp/lock/lock_smb" */
-#define VLIBC_LOCK_EXPORTS 0x200u            /* "/tmp/lock/lock_exports" */
-#define VLIBC_LOCK_NW 0x400u                 /* "/tmp/lock/lock_nw" */
-#define VLIBC_LOCK_APPLE 0x1000u             /* "/tmp/lock/lock_apple" */
-#define VLIBC_LOCK_SNMP 0x2000u              /* "/tmp/lock/lock_snmp" */
-#define VLIBC_LOCK_WIN 0x4000u               /* "/tmp/lock/lock_win" */
-#define VLIBC_LOCK_TAPEBKP 0x8000u           /* "/tmp/lock/lock_tapebkp" */
-#define VLIBC_LOCK_CONNECT 0x10000u          /* "/tmp/lock/lock_connect" */
-#define VLIBC_LOCK_USBIDMAP 0x20000u         /* "/tmp/lock/lock_usbidmap" */
-#define VLIBC_LOCK_DUSERUID 0x40000u         /* "/tmp/lock/lock_duseruid" */
-#define VLIBC_LOCK_DUSERGID 0x80000u         /* "/tmp/lock/lock_dusergid" */
-#define VLIBC_LOCK_FSTAB 0x100000u           /* "/tmp/lock/lock_fstab" */
-#define VLIBC_LOCK_HOTSWAP 0x200000u         /* "/tmp/lock/lock_hotswap" */
-#define VLIBC_LOCK_SPACE 0x400000u           /* "/tmp/lock/lock_space" */
-#define VLIBC_LOCK_TTYS1 0x800000u           /* "/tmp/lock/lock_ttys1" */
-#define VLIBC_LOCK_SRVMGR 0x1000000u         /* "/tmp/lock/lock_srvmgr" */
-#define VLIBC_LOCK_VEXOMOUNT 0x2000000u      /* "/tmp/lock/lock_vexomount" */
-#define VLIBC_LOCK_LUNBKPTASK 0x4000000u     /* "/tmp/lock/lock_lunbkptask" */
-#define VLIBC_LOCK_LUNBKP_ENV 0x8000000u     /* "/tmp/lock/lock_lunbkp_env" */
-#define VLIBC_LOCK_PKG 0x10000000u           /* "/tmp/lock/lock_pkg" */
-#define VLIBC_LOCK_FTP_CURRLOG 0x20000000u   /* "/tmp/lock/lock_ftp_currlog" */
-#define VLIBC_LOCK_SSHD_REFERNCE 0x40000000u /* "/tmp/lock/lock_sshd_refernce" */
-#define VLIBC_LOCK_SFTP_CURRLOG 0x80000000u  /* "/tmp/lock/lock_sftp_currlog" */
+#define VLIBC_LOCK_VEXOINFO 0x800                  /* "/tmp/lock/lock_vexoinfo" */
+#define VLIBC_LOCK_PW 0x10                         /* "/tmp/lock/lock_pw" */
+#define VLIBC_LOCK_GR 0x20                         /* "/tmp/lock/lock_gr" */
+#define VLIBC_LOCK_RC 0x80                         /* "/tmp/lock/lock_rc" */
+#define VLIBC_LOCK_HOST 0x100                      /* "/tmp/lock/lock_host" */
+#define VLIBC_LOCK_SMB 0x40                        /* "/tmp/lock/lock_smb" */
+#define VLIBC_LOCK_EXPORTS 0x200                   /* "/tmp/lock/lock_exports" */
+#define VLIBC_LOCK_NW 0x400                        /* "/tmp/lock/lock_nw" */
+#define VLIBC_LOCK_APPLE 0x1000                    /* "/tmp/lock/lock_apple" */
+#define VLIBC_LOCK_SNMP 0x2000                     /* "/tmp/lock/lock_snmp" */
+#define VLIBC_LOCK_WIN 0x4000                      /* "/tmp/lock/lock_win" */
+#define VLIBC_LOCK_TAPEBKP 0x8000                  /* "/tmp/lock/lock_tapebkp" */
+#define VLIBC_LOCK_CONNECT 0x10000                 /* "/tmp/lock/lock_connect" */
+#define VLIBC_LOCK_USBIDMAP 0x20000                /* "/tmp/lock/lock_usbidmap" */
+#define VLIBC_LOCK_DUSERUID 0x40000                /* "/tmp/lock/lock_duseruid" */
+#define VLIBC_LOCK_DUSERGID 0x80000                /* "/tmp/lock/lock_dusergid" */
+#define VLIBC_LOCK_FSTAB 0x100000                  /* "/tmp/lock/lock_fstab" */
+#define VLIBC_LOCK_HOTSWAP 0x200000                /* "/tmp/lock/lock_hotswap" */
+#define VLIBC_LOCK_SPACE 0x400000                  /* "/tmp/lock/lock_space" */
+#define VLIBC_LOCK_TTYS1 0x800000                  /* "/tmp/lock/lock_ttys1" */
+#define VLIBC_LOCK_SRVMGR 0x1000000                /* "/tmp/lock/lock_srvmgr" */
+#define VLIBC_LOCK_VEXOMOUNT 0x2000000             /* "/tmp/lock/lock_vexomount" */
+#define VLIBC_LOCK_LUNBKPTASK 0x4000000            /* "/tmp/lock/lock_lunbkptask" */
+#define VLIBC_LOCK_LUNBKP_ENV 0x8000000            /* "/tmp/lock/lock_lunbkp_env" */
+#define VLIBC_LOCK_PKG 0x10000000                  /* "/tmp/lock/lock_pkg" */
+#define VLIBC_LOCK_FTP_CURRLOG 0x20000000          /* "/tmp/lock/lock_ftp_currlog" */
+#define VLIBC_LOCK_SSHD_REFERNCE 0x40000000        /* "/tmp/lock/lock_sshd_refernce" */
+#define VLIBC_LOCK_SFTP_CURRLOG ((int)0x80000000u) /* "/tmp/lock/lock_sftp_currlog" */
 
 /*
  * One row of the lock table.  The table is one process-wide array that lives

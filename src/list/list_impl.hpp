@@ -41,12 +41,55 @@ void init(SzList *l, int size) noexcept;
 // error.
 SzList *expand_keep(const SzList *l) noexcept;
 
+// The same compacted copy in a block of size bytes (at least what the
+// items take).  Null when it cannot be allocated; sets no error.
+SzList *expand_to(const SzList *l, int size) noexcept;
+
+// Makes room in *handle, in one growth, for pushes that take bytes (their
+// strings with NULs, and their slots), the first of them an empty string when
+// first_empty is set.  The list ends as those pushes, each doubling the
+// block while it lacks room, would leave it before storing their strings:
+// the same size and the same compacted layout, for one allocation and one
+// copy of the items.  False, with the list untouched and no error set, when
+// that one growth cannot be had; the pushes then grow the list themselves.
+bool grow_once(SzList **handle, std::int64_t bytes, bool first_empty) noexcept;
+
 // Bytes that storing a string of length len takes beyond len + 1.  The
 // block's last byte is the shared empty string, and the first string stored
 // ends on it; an empty string stored first would be that very byte and so
 // read as a blank slot, so it goes one byte lower.
 inline int extra_for(const SzList *l, std::size_t len) noexcept {
     return len == 0 && l->EndofFree == reinterpret_cast<const char *>(l) + l->nSize;
+}
+
+// Copies the string s of length len, its NUL included, to d.  A string
+// shorter than 16 bytes, as list items mostly are, goes in one 16-byte move
+// that ends at its NUL instead of a call of memcpy.  The move also writes up
+// to 15 bytes below d, which must be free (d_floor is the lowest of them),
+// and reads as many below s, which must lie in s's own block (s_floor, its
+// start; null when unknown).
+inline void copy_down(char *d, const char *s, std::size_t len, const char *d_floor,
+                      const char *s_floor) noexcept {
+    constexpr std::size_t kMove = 16;
+    if (s_floor && len < kMove && static_cast<std::size_t>(d - d_floor) >= kMove - 1 - len &&
+        static_cast<std::size_t>(s - s_floor) >= kMove - 1 - len) {
+        std::memcpy(d - (kMove - 1 - len), s - (kMove - 1 - len), kMove);
+        return;
+    }
+    std::memcpy(d, s, len + 1);
+}
+
+// Copies s (of length len, lying in the block from, or anywhere when from
+// is null) below EndofFree, as an insertion stores a string, and returns the
+// copy; the caller has made sure of the room for it and for the slots up to
+// the one of index slot, and accounts for them in nFree.  The bytes taken
+// are len + 1 + extra_for(l, len).
+inline char *store(SzList *l, const char *s, std::size_t len, int slot,
+                   const void *from = nullptr) noexcept {
+    l->EndofFree -= len + 1 + static_cast<std::size_t>(extra_for(l, len));
+    copy_down(l->EndofFree, s, len, reinterpret_cast<const char *>(slots(l) + slot + 1),
+              static_cast<const char *>(from));
+    return l->EndofFree;
 }
 
 // ---- The set operations (union, intersection, difference) ----------------
@@ -65,6 +108,15 @@ inline int compare(int m, const char *a, const char *b) noexcept {
     if (m == kCaseless)
         return VLIBCUnicodeUTF8StrCaseCmp(a, b);
     return -2;
+}
+
+// Stands in a merge's branch on equal items to keep it a branch.  Left to
+// itself the compiler turns "if (equal) ++j" into arithmetic on the
+// comparison's result, so that the next comparison waits for this one to
+// finish instead of starting on the branch's prediction: a third slower
+// walk.  An empty asm is a side effect that no branch can be folded around.
+inline void keep_branch() noexcept {
+    asm("");
 }
 
 // Finds s in x with the search of sort mode m (halving when x is sorted in
@@ -148,6 +200,9 @@ class Result {
 
     bool fresh() const noexcept { return fresh_; }
     SzList *get() const noexcept { return *handle_; }
+    // Where R is kept (the caller's handle in place), for a growth that
+    // moves it.
+    SzList **handle() const noexcept { return handle_; }
     // VLIBCSzListPush, with the common case (an unsorted R with the room)
     // done here: the merges push every item of their result.
     bool push(const char *s) noexcept {
@@ -157,9 +212,8 @@ class Result {
             const int extra = extra_for(l, len);
             const std::size_t need = len + 1 + static_cast<std::size_t>(extra + kSlot);
             if (need <= static_cast<std::size_t>(l->nFree)) {
-                l->EndofFree -= len + 1 + static_cast<std::size_t>(extra);
-                std::memcpy(l->EndofFree, s, len + 1);
-                slots(l)[l->nItem++] = l->EndofFree;
+                slots(l)[l->nItem] = store(l, s, len, l->nItem);
+                ++l->nItem;
                 l->nFree -= static_cast<int>(need);
                 return true;
             }

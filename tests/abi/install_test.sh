@@ -39,6 +39,15 @@ for h in "$src"/include/vexocore/*.h; do
     cmp -s "$h" "$prefix/$incdir/vexocore/${h##*/}" || fail "header ${h##*/} not installed as it is"
 done
 
+# Every declared name has a page of its own that sources its family's page,
+# as the build made it, and man's way of reading it finds the family page.
+man3=$prefix/share/man/man3
+for link in "$build"/man/man3-links/*.3; do
+    cmp -s "$link" "$man3/${link##*/}" || fail "manual page link ${link##*/} not installed as it is"
+done
+(cd "$man3/.." && mandoc -Tutf8 man3/VLIBCFileGetKeyValue.3 2>&1) | grep -q '^VEXOCORE-FILE(3) ' ||
+    fail "man3/VLIBCFileGetKeyValue.3 does not show vexocore-file(3)"
+
 # The installed tool finds the installed library by itself.
 env -u LD_LIBRARY_PATH $run "$prefix/bin/vexocore" --help >"$tmp/help.txt" 2>&1 ||
     fail "the installed vexocore does not run: $(cat "$tmp/help.txt")"
@@ -58,10 +67,21 @@ pc_flags=$(pkg-config --cflags --libs vexocore) || fail "pkg-config knows no vex
 out=$(LD_LIBRARY_PATH=$lib $run "$tmp/pc_consumer") || fail "the pkg-config consumer failed"
 [ "$out" = "ERR_KEY_NOT_FOUND 145" ] || fail "the pkg-config consumer printed '$out'"
 
-# find_package(vexocore) from the scratch prefix only.
-cmake -S "$src/tests/abi/consumer" -B "$tmp/cmake" -G "$generator" -DCMAKE_C_COMPILER="$cc" \
-    -DCMAKE_C_FLAGS="$cflags" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
-    >"$tmp/cmake.log" 2>&1 || fail "find_package(vexocore) failed: $(cat "$tmp/cmake.log")"
+# find_package(vexocore) from the scratch prefix only, without pkg-config:
+# the package finds ICU through CMake's own module.  A cross build names the
+# target's library root (VEXO_CONSUMER_ROOT, its Debian triplet in
+# VEXO_CONSUMER_ARCH), where its ICU lies.
+prefix_path=$prefix
+arch_flag=
+if [ -n "${VEXO_CONSUMER_ROOT-}" ]; then
+    prefix_path="$prefix;$VEXO_CONSUMER_ROOT/usr"
+    arch_flag=-DCMAKE_LIBRARY_ARCHITECTURE=$VEXO_CONSUMER_ARCH
+fi
+# shellcheck disable=SC2086
+env PKG_CONFIG=/nonexistent cmake -S "$src/tests/abi/consumer" -B "$tmp/cmake" -G "$generator" \
+    -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$cflags" -DCMAKE_PREFIX_PATH="$prefix_path" $arch_flag \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DPKG_CONFIG_EXECUTABLE=/nonexistent \
+    >"$tmp/cmake.log" 2>&1 || fail "find_package(vexocore) without pkg-config failed: $(cat "$tmp/cmake.log")"
 grep -qx "vexocore_DIR:PATH=$lib/cmake/vexocore" "$tmp/cmake/CMakeCache.txt" ||
     fail "find_package found $(grep '^vexocore_DIR' "$tmp/cmake/CMakeCache.txt")"
 cmake --build "$tmp/cmake" >"$tmp/build.log" 2>&1 ||

@@ -101,7 +101,7 @@ TEST(LockTable, NamedConstantsAreTheRowsBits) {
         {VLIBC_LOCK_PKG, "lock_pkg"},
         {VLIBC_LOCK_FTP_CURRLOG, "lock_ftp_currlog"},
         {VLIBC_LOCK_SSHD_REFERNCE, "lock_sshd_refernce"},
-        {VLIBC_LOCK_SFTP_CURRLOG, "lock_sftp_currlog"},
+        {static_cast<uint32_t>(VLIBC_LOCK_SFTP_CURRLOG), "lock_sftp_currlog"}, // the sign bit
     };
     ASSERT_EQ(std::size(named), 28u);
     for (std::size_t i = 0; i < std::size(named); ++i) {

@@ -295,6 +295,9 @@ void check(Op op, const Items &a, int ma, const Items &b, int mb, const std::str
             VLIBCSzListFree(want);
         } else {
             EXPECT_EQ(got, la.l) << w << ": handle not the result";
+            // The block grew as the literal pushes grow it.
+            EXPECT_EQ(got->nSize, want->nSize) << w;
+            EXPECT_EQ(got->nFree, want->nFree) << w;
             // nFree still measures the gap.
             EXPECT_EQ(reinterpret_cast<char *>(&got->pszItem[got->nItem]) + got->nFree,
                       got->EndofFree)
@@ -343,6 +346,87 @@ TEST(SzListAlgebraModel, LongSortedListsGrowingInPlace) {
     }
     for (Op op : {kOr, kAnd, kSub})
         check(op, a, 1, b, 1, "long op " + std::to_string(op));
+}
+
+// The in-place union of two sorted lists grows A in one step to the block
+// that pushing B's items one by one gives, with the same layout: from a full
+// list, from one holding the bytes of removed items (which the growth
+// drops), from one whose first item is the empty string (stored first, or
+// stored last and so a byte lower once the growth puts it on top), and
+// with B empty or too small to need a growth.  B's sizes step across the
+// block sizes, where a byte more or less changes the size.
+TEST(SzListAlgebraModel, SortedUnionInPlaceGrowsAsItsPushesWould) {
+    enum Empty { kNone, kStoredFirst, kStoredLast };
+    for (bool removed : {false, true})
+        for (Empty empty : {kNone, kStoredFirst, kStoredLast})
+            for (int nb = 0; nb <= 130; ++nb) {
+                Items a = empty == kStoredFirst ? Items{""} : Items{};
+                for (int i = 0; i < 30; ++i)
+                    a.push_back("k" + std::to_string(1000 + 2 * i));
+                if (empty == kStoredLast)
+                    a.push_back("");
+                Items b;
+                for (int i = 0; i < nb; ++i)
+                    b.push_back("k" + std::to_string(1000 + 3 * i));
+                List la(a, 1), ra(a, 1), lb(b, 1);
+                if (removed)
+                    for (SzList *l : {la.l, ra.l})
+                        for (int k = 0; k < 8; ++k)
+                            VLIBCSzListRemove(l, 3);
+                const std::string what = std::string(removed ? "removed " : "") + "empty " +
+                                         std::to_string(empty) + " nb " + std::to_string(nb);
+                SzList *got = VLIBCSzListOr(&la.l, lb.l, 0);
+                SzList *want = literal_or(&ra.l, lb.l, false);
+                expect_same_list(got, want, what);
+                ASSERT_EQ(got->nSize, want->nSize) << what;
+                EXPECT_EQ(got->nFree, want->nFree) << what;
+                for (int i = 0; i < got->nItem; ++i)
+                    EXPECT_EQ(got->pszItem[i] - reinterpret_cast<char *>(got),
+                              want->pszItem[i] - reinterpret_cast<char *>(want))
+                        << what << ": item " << i << " stored elsewhere";
+            }
+}
+
+// An in-place union with a failed allocation either still succeeds (a
+// failed one-step growth falls back to growing push by push) or returns null
+// with A whole (its own items, and perhaps some of B's), a consistent list in
+// the caller's handle.
+TEST(SzListAlgebra, FailedGrowthInPlaceKeepsTheFirstList) {
+    Items a, b, both;
+    for (int i = 0; i < 200; ++i) {
+        a.push_back("a" + std::to_string(1000 + i));
+        b.push_back("b" + std::to_string(1000 + i));
+    }
+    both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    int failures = 0;
+    for (int nth = 1; nth <= 64; ++nth) {
+        List la(a, 1), lb(b, 1);
+        SzList *r;
+        bool fired;
+        {
+            vexotest::FailAlloc fail(nth);
+            r = VLIBCSzListOr(&la.l, lb.l, 0);
+            fired = fail.fired();
+        }
+        if (r) {
+            EXPECT_EQ(r, la.l) << nth;
+            EXPECT_EQ(items(r), both) << nth;
+            if (!fired)
+                break;
+            continue;
+        }
+        ++failures;
+        EXPECT_TRUE(fired) << nth;
+        EXPECT_EQ(VLIBCErrGet(), ERR_OUT_OF_MEMORY) << nth;
+        Items got = items(la.l);
+        ASSERT_GE(got.size(), a.size()) << nth;
+        EXPECT_EQ(Items(got.begin(), got.begin() + long(a.size())), a) << nth;
+        EXPECT_EQ(reinterpret_cast<char *>(&la.l->pszItem[la.l->nItem]) + la.l->nFree,
+                  la.l->EndofFree)
+            << nth;
+    }
+    EXPECT_GT(failures, 0);
 }
 
 TEST(SzListAlgebra, CasesOfTheContract) {
