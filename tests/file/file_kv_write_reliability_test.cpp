@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -454,9 +455,15 @@ TEST_F(KvWriteReliability, ReadersSeeWholeFilesDuringRewrites) {
         }
         _exit(0);
     }
-    for (int i = 0; i < 1000; ++i)
-        EXPECT_EQ(VLIBCFileSetKeyValue(target.c_str(), "v", i % 2 ? "aaaa" : "bbbb", "%s=\"%s\"\n"),
-                  1);
+    // At least 1,000 rewrites, and on until the reader has looked often
+    // enough to mean something (a slow emulated or loaded machine may starve
+    // it), within a bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0;
+         i < 1000 || (shared->reads < 200 && std::chrono::steady_clock::now() < deadline); i += 2) {
+        EXPECT_EQ(VLIBCFileSetKeyValue(target.c_str(), "v", "bbbb", "%s=\"%s\"\n"), 1);
+        EXPECT_EQ(VLIBCFileSetKeyValue(target.c_str(), "v", "aaaa", "%s=\"%s\"\n"), 1);
+    }
     shared->done = true;
     waitpid(reader, nullptr, 0);
     EXPECT_EQ(shared->torn.load(), 0);
