@@ -138,8 +138,21 @@ int run(vexocli::Call &call) {
     // The reason, if any, is the converter's, not a system call's.
     errno = 0;
     const int n = convert(from != nullptr, cp, std::move(input), &output);
-    if (n < 0)
+    if (n < 0) {
+        // A table installed with the library that is missing: which one and
+        // where it was looked for, rather than the input's name.
+        const int table =
+            VLIBCErrGet() == ERR_OPEN_FAILED ? VLIBCUnicodeConvertorTable(cp, nullptr, 0) : 0;
+        if (table > 0) {
+            std::string text(static_cast<size_t>(table) + 1, '\0');
+            VLIBCUnicodeConvertorTable(cp, text.data(), table + 1);
+            text.resize(static_cast<size_t>(table));
+            return vexocli::report_failure("iconv", "code page " + std::to_string(cp) +
+                                                        ": cannot open the converter table " +
+                                                        text);
+        }
         return vexocli::report_failure(what, "cannot convert");
+    }
     if (std::fwrite(output.data(), 1, static_cast<size_t>(n), stdout) != static_cast<size_t>(n) ||
         std::fflush(stdout) != 0)
         return call.error("iconv: cannot write to standard output");
