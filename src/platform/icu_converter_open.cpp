@@ -89,13 +89,15 @@ int icu_converter_dirs(ConverterDirs *out) {
     std::snprintf(out->dir[out->count++], sizeof out->dir[0], "%s", VEXO_CNV_DIR);
     // An install into another prefix: the tables are installed in
     // vexocore/cnv beside the library's own file, which the loader found.
+    // Only an absolute name is taken: a relative one would depend on the
+    // working directory.
     Dl_info info;
-    if (::dladdr(reinterpret_cast<void *>(&icu_converter_dirs), &info) && info.dli_fname) {
+    if (::dladdr(reinterpret_cast<void *>(&icu_converter_dirs), &info) && info.dli_fname &&
+        info.dli_fname[0] == '/') {
         const char *slash = std::strrchr(info.dli_fname, '/');
-        const int dir_len = slash ? static_cast<int>(slash - info.dli_fname) : 1;
-        const char *dir = slash ? info.dli_fname : ".";
         char beside[PATH_MAX];
-        const int n = std::snprintf(beside, sizeof beside, "%.*s/vexocore/cnv", dir_len, dir);
+        const int n = std::snprintf(beside, sizeof beside, "%.*s/vexocore/cnv",
+                                    static_cast<int>(slash - info.dli_fname), info.dli_fname);
         if (n > 0 && static_cast<std::size_t>(n) < sizeof beside &&
             std::strcmp(beside, out->dir[0]) != 0)
             std::memcpy(out->dir[out->count++], beside, static_cast<std::size_t>(n) + 1);
