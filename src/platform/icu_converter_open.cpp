@@ -105,13 +105,9 @@ int icu_converter_dirs(ConverterDirs *out) {
     return out->count;
 }
 
-bool icu_is_generated(const char *name) {
-    const Resolved *r = resolve(name);
-    return r && !r->icu;
-}
-
 int icu_describe_table(const char *name, char *buf, std::size_t size) {
-    if (!icu_is_generated(name)) {
+    const Resolved *r = resolve(name);
+    if (!r || r->icu) {
         if (size)
             buf[0] = '\0';
         return 0;

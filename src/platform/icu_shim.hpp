@@ -31,9 +31,6 @@ struct ConverterDirs {
 };
 int icu_converter_dirs(ConverterDirs *out);
 
-// True when the converter of name is a table generated at build time.
-bool icu_is_generated(const char *name);
-
 // "NAME.cnv (looked for in DIR and DIR)" for a generated table, "" for
 // ICU's own converters, under snprintf's rule (buf of size bytes, always
 // terminated when size > 0; the full length returned).
