@@ -166,7 +166,8 @@ const ByteTable *build(int n) {
         if (!all)
             return nullptr;
         blocks = fill_from_utf8(cnv.get(), sub[0], all.get());
-        per_code_point = blocks > 0;
+        // The stage numbers the blocks in a byte.
+        per_code_point = blocks > 0 && blocks <= 256;
         blocks = per_code_point ? blocks : 1;
     }
     const std::size_t block_bytes = sizeof(std::uint16_t[256]);
