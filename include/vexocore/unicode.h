@@ -90,9 +90,12 @@ VLIBC_API int VLIBCUnicodeReInitLocale(void);
  *   Chinese, simplified; 28 Mac Korean; 29 Mac Chinese, traditional;
  *   35 Mac Arabic.
  *
- * The tables of 26 to 29 and 35 are files installed with the library (in
- * LIBDIR/vexocore/cnv); the environment variable VEXOCORE_CNV_DIR names
- * another directory (ignored in set-user-ID and set-group-ID programs).
+ * The tables of 2 to 9, 26 to 29 and 35 are files installed with the
+ * library (in LIBDIR/vexocore/cnv, or in vexocore/cnv beside the library's
+ * file when it was installed into another prefix); the environment variable
+ * VEXOCORE_CNV_DIR names another directory instead (ignored in set-user-ID
+ * and set-group-ID programs).  Pages 2 to 9 are Microsoft's tables of those
+ * code pages.
  *
  * Each converter is opened on first use and kept in a process-wide cache
  * for the life of the process; converters are never closed.  The cache is
@@ -109,9 +112,9 @@ VLIBC_API int VLIBCUnicodeReInitLocale(void);
  * the empty string.  Either way the full length is returned, so a result of
  * at least size means "nothing written, length + 1 bytes needed".
  *
- * Characters that a code page lacks become its substitution character; text
- * that is not well-formed in its code page (UTF-8 that ICU refuses, for one)
- * fails with ERR_UNKNOWN.
+ * A character that code page 2 to 35 lacks becomes '?' (0x3F), as Windows
+ * writes it, on every one of those pages; text that is not well-formed in
+ * its code page (UTF-8 that ICU refuses, for one) fails with ERR_UNKNOWN.
  */
 
 /* The cached converter of code page n, opened on first use, or null:
@@ -119,6 +122,15 @@ VLIBC_API int VLIBCUnicodeReInitLocale(void);
  * be opened (the next call tries again).  The converter belongs to the
  * library: never close it. */
 VLIBC_API UConverter *VLIBCUnicodeIOpenConvertor(int n);
+
+/* Beyond the specification: where the table of code page n comes from,
+ * for a report of a converter that cannot be opened.  For a table installed
+ * with the library, "NAME.cnv (looked for in DIR)" or "NAME.cnv (looked for
+ * in DIR and DIR)", the directories in the order they are tried; for a
+ * converter of ICU's own data the empty string.  Under the destination rule
+ * above; returns the length.  -1 with ERR_BAD_PARAMETERS for n outside 0 to
+ * 35, a negative size or a size above 0 with a null destination. */
+VLIBC_API int VLIBCUnicodeConvertorTable(int n, char *destination, int size);
 
 /* Placeholders that callers may pair around conversions: they do nothing
  * (converters stay cached) and return 1. */

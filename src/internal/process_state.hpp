@@ -46,6 +46,12 @@
 //   Child: its own copy of the slots and converter states, usable; opening a
 //   new converter takes an ICU lock that a child of a threaded parent may
 //   find held.  Threads: no.
+// unicode/unicode_byte_table.cpp: g_tables, the tables of each single-byte
+//   code page (the UTF-8 of its bytes, the plane back to bytes), built on
+//   first use from a converter of the page opened for the purpose.
+//   Child: still right.  Threads: yes: the thread that needs a page's tables
+//   first builds them and publishes them with one atomic compare-and-swap
+//   (a thread that loses the race frees its copy); read-only afterwards.
 // proc/proc_timed_exec.cpp, proc/proc_timed_exec_with_env.cpp: g_pipe, each
 //   function's self-pipe for its SIGCHLD handler; open only during a call,
 //   -1 between calls.  During a call the process's SIGCHLD action is the

@@ -6,20 +6,35 @@
 // 3492 coder of our own with ICU's interface and status values.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <unicode/ucnv.h>
 #include <unicode/utypes.h>
 
 namespace vlibc::platform {
 
 // Opens the converter that the appliance knows as name; names that do not
-// begin with "vexo_" are ICU's own.  Null with *status set when it cannot
-// be opened.
+// begin with "vexo_" are ICU's own.  The appliance's converters substitute
+// '?' for a character that their code page lacks.  Null with *status set
+// when it cannot be opened; a generated table that cannot be opened is also
+// logged with the directories it was looked for in.
 UConverter *icu_open_converter(const char *name, UErrorCode *status);
 
-// The directory of the generated converter files: $VEXOCORE_CNV_DIR when
-// set and the process is not set-user-ID or set-group-ID (for the build
-// tree and tests), else the directory they are installed in.
-const char *icu_converter_dir();
+// The directories that may hold the generated converter files, in the order
+// they are tried: $VEXOCORE_CNV_DIR alone when set and the process is not
+// set-user-ID or set-group-ID (for the build tree and tests); else the
+// directory they are installed in, then vexocore/cnv in the directory of the
+// library's own file (an install into another prefix).  Returns the count.
+struct ConverterDirs {
+    int count;
+    char dir[2][PATH_MAX];
+};
+int icu_converter_dirs(ConverterDirs *out);
+
+// "NAME.cnv (looked for in DIR and DIR)" for a generated table, "" for
+// ICU's own converters, under snprintf's rule (buf of size bytes, always
+// terminated when size > 0; the full length returned).
+int icu_describe_table(const char *name, char *buf, std::size_t size);
 
 // RFC 3492 Punycode, as ICU's u_strToPunycode and u_strFromPunycode: src of
 // srcLength units (-1: up to its NUL), dest of destCapacity units; the

@@ -13,6 +13,10 @@
 
 namespace vlibc::unicode {
 
+// The converter name of code page n (defined in unicode_open_convertor.cpp),
+// or null for a number outside the table.
+const char *converter_name(int n);
+
 // The destination rule: copies the length bytes of result and a NUL when
 // they fit in size bytes, else leaves destination empty; size 0 only
 // measures.  Returns length.

@@ -2,6 +2,7 @@
 
 #include "internal/vlibc.hpp"
 #include "platform/icu_shim.hpp"
+#include "unicode/unicode_convert_impl.hpp"
 
 namespace {
 
@@ -77,3 +78,11 @@ int VLIBCUnicodeOpenConvertor(void) {
 int VLIBCUnicodeCloseConvertor(void) {
     return 1;
 }
+
+namespace vlibc::unicode {
+
+const char *converter_name(int n) {
+    return static_cast<unsigned>(n) < kCodePages ? kConverterNames[n] : nullptr;
+}
+
+} // namespace vlibc::unicode

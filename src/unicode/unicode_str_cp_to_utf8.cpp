@@ -1,6 +1,7 @@
 #include <vexocore/unicode.h>
 
 #include "internal/vlibc.hpp"
+#include "unicode/unicode_byte_table.hpp"
 #include "unicode/unicode_convert_impl.hpp"
 
 #include <cstring>
@@ -13,6 +14,8 @@ int VLIBCUnicodeStrCPToUTF8(int n, const char *source, char *destination, int si
         open_str_conversion(n, source, destination, size, &len, &result, VLIBC_SOURCE);
     if (!cnv)
         return result;
+    if (const ByteTable *t = byte_table(n, cnv); t && t->to_utf8_ok && table_length(len))
+        return bytes_to_utf8(*t, source, len, destination, size);
     Utf16Buf utf16;
     const int units = to_utf16(cnv, source, static_cast<long long>(len), utf16, VLIBC_SOURCE);
     if (units < 0)

@@ -1,6 +1,7 @@
 #include <vexocore/unicode.h>
 
 #include "internal/vlibc.hpp"
+#include "unicode/unicode_byte_table.hpp"
 #include "unicode/unicode_convert_impl.hpp"
 
 #include <cstring>
@@ -20,6 +21,13 @@ int VLIBCUnicodeStrUTF8ToCP(int n, const char *source, char *destination, int si
         open_str_conversion(n, source, destination, size, &len, &result, VLIBC_SOURCE);
     if (!cnv)
         return result;
+    if (const ByteTable *t = byte_table(n, cnv); t && t->from_utf8_ok && table_length(len)) {
+        const int length = utf8_to_bytes(*t, source, len, destination, size);
+        if (length == -1)
+            VLIBC_ERR(ERR_UNKNOWN);
+        if (length != kNotMine)
+            return length;
+    }
     Utf16Buf utf16;
     const int units = from_utf8(source, len, utf16, VLIBC_SOURCE);
     if (units < 0)

@@ -16,11 +16,14 @@
 #include <fstream>
 #include <iconv.h>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <syslog.h>
+#include <thread>
 #include <unicode/ucnv.h>
+#include <unicode/ustring.h>
 #include <vector>
 
 namespace {
@@ -147,31 +150,94 @@ TEST(CodepageConvert, TextThatIcuRefusesIsUnknownError) {
         EXPECT_EQ(VLIBCErrGet(), ERR_UNKNOWN);
         EXPECT_STREQ(VLIBCErrorGetFile(), "unicode_str_utf8to_cp");
     }
-    // A character the code page lacks is no error: it becomes the
-    // substitution character.
-    EXPECT_EQ(from_utf8(15, "a\xE6\x97\xA5"), "a\x1A");
+}
+
+// A character that a page lacks is no error: it becomes '?' on every page,
+// never a control byte.  Whether a page has the character is asked of a
+// clone of its converter that stops where it would substitute.
+TEST(CodepageConvert, WhatAPageLacksBecomesQuestionMark) {
+    std::vector<UChar32> probes;
+    for (UChar32 c = 0x80; c < 0x800; ++c)
+        probes.push_back(c);
+    for (UChar32 c = 0x3000; c < 0x3100; ++c)
+        probes.push_back(c);
+    for (UChar32 c : {0x20AC, 0x2122, 0xFFFE, 0x1F600, 0x10FFFD})
+        probes.push_back(c);
+    for (int cp = 2; cp < 36; ++cp) {
+        SCOPED_TRACE(cp);
+        UErrorCode st = U_ZERO_ERROR;
+        UConverter *strict = ucnv_clone(VLIBCUnicodeIOpenConvertor(cp), &st);
+        ucnv_setFromUCallBack(strict, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &st);
+        ASSERT_TRUE(U_SUCCESS(st));
+        int lacking = 0;
+        for (UChar32 c : probes) {
+            UChar u[2];
+            int32_t n = 0;
+            U16_APPEND_UNSAFE(u, n, c);
+            char bytes[8];
+            st = U_ZERO_ERROR;
+            ucnv_resetFromUnicode(strict);
+            ucnv_fromUChars(strict, bytes, sizeof bytes, u, n, &st);
+            const std::string ours = from_utf8(cp, "a" + utf8_of(c) + "b");
+            if (U_FAILURE(st)) {
+                ++lacking;
+                EXPECT_EQ(ours, "a?b") << std::hex << c;
+            }
+            EXPECT_EQ(std::count_if(ours.begin(), ours.end(),
+                                    [](char b) { return b == '\x7F' || (b > 0 && b < 0x20); }),
+                      0)
+                << std::hex << c;
+        }
+        ucnv_close(strict);
+        EXPECT_GE(lacking, 2) << "U+FFFE and U+10FFFD at least";
+    }
+    // Not the substitution bytes that ICU has for them (0x7F, 0x1A, 0xFC 0xFC).
+    EXPECT_EQ(from_utf8(15, "a\xE6\x97\xA5"), "a?");
+    EXPECT_EQ(from_utf8(2, "\xE6\x97\xA5"), "?");
+    EXPECT_EQ(from_utf8(9, "\xF0\x9F\x98\x80"), "?");
     EXPECT_EQ(from_utf8(26, "a\xE2\x82\xAC"), "a?");
 }
 
+// Multibyte pages go through ICU and its work buffers.
 TEST(CodepageConvert, FailedWorkBufferIsOutOfMemory) {
     // Long enough that no work buffer is on the stack.
-    const std::string text(4000, '\xE9');
-    ASSERT_NE(VLIBCUnicodeIOpenConvertor(15), nullptr) << "opened before allocations fail";
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "\xC8\xD5";
+    ASSERT_NE(VLIBCUnicodeIOpenConvertor(10), nullptr) << "opened before allocations fail";
+    int fired = 0;
     for (int nth = 1; nth <= 2; ++nth) {
         for (auto fn : {VLIBCUnicodeStrCPToUTF8, VLIBCUnicodeStrUTF8ToCP}) {
-            const std::string source = fn == VLIBCUnicodeStrCPToUTF8 ? text : to_utf8(15, text);
+            const std::string source = fn == VLIBCUnicodeStrCPToUTF8 ? text : to_utf8(10, text);
             VLIBCErrSet(0);
             int r;
             {
                 vexotest::FailAlloc fail(nth);
-                r = fn(15, source.c_str(), nullptr, 0);
+                r = fn(10, source.c_str(), nullptr, 0);
                 if (!fail.fired())
                     continue;
             }
+            ++fired;
             EXPECT_EQ(r, -1) << nth;
             EXPECT_EQ(VLIBCErrGet(), ERR_OUT_OF_MEMORY) << nth;
         }
     }
+    EXPECT_GE(fired, 2);
+}
+
+// Single-byte pages convert through their tables, which take no memory per
+// call: long text too, measured or converted, in both directions.
+TEST(CodepageConvert, SingleBytePagesNeedNoWorkBuffers) {
+    const std::string text(4000, '\xE9');
+    const std::string utf8 = to_utf8(15, text);
+    ASSERT_EQ(from_utf8(15, utf8), text) << "tables built before allocations fail";
+    std::string out(utf8.size() + 1, 'x');
+    vexotest::FailAlloc fail(1);
+    EXPECT_EQ(VLIBCUnicodeStrCPToUTF8(15, text.c_str(), nullptr, 0), 8000);
+    EXPECT_EQ(VLIBCUnicodeStrCPToUTF8(15, text.c_str(), out.data(), 8001), 8000);
+    EXPECT_EQ(VLIBCUnicodeStrUTF8ToCP(15, utf8.c_str(), nullptr, 0), 4000);
+    EXPECT_EQ(VLIBCUnicodeStrUTF8ToCP(15, utf8.c_str(), out.data(), 4001), 4000);
+    EXPECT_FALSE(fail.fired());
 }
 
 // Names are short: converting them takes no heap memory at all.
@@ -186,6 +252,186 @@ TEST(CodepageConvert, ShortStringsNeedNoHeap) {
               static_cast<int>(name.size()));
     EXPECT_EQ(VLIBCUnicodeStrUTF8ToCP(15, utf8.c_str(), out, 8), static_cast<int>(name.size()));
     EXPECT_FALSE(fail.fired());
+}
+
+// ---- Single-byte pages through their tables ------------------------------
+
+// The single-byte pages, whose conversions go through tables built from
+// their converters; the rest stay on ICU.
+constexpr int kSingleBytePages[] = {2,  3,  4,  5,  6,  7,  8,  13, 14, 15, 16, 17, 18,
+                                    19, 20, 21, 22, 23, 24, 25, 30, 31, 32, 33, 34, 35};
+
+// What ICU makes of the text through the library's converter (a clone, so
+// that the library's own is left alone): the two steps through UTF-16 of
+// the ICU path.
+std::string icu_to_utf8(int cp, const std::string &bytes) {
+    UErrorCode st = U_ZERO_ERROR;
+    UConverter *cnv = ucnv_clone(VLIBCUnicodeIOpenConvertor(cp), &st);
+    std::vector<UChar> u(2 * bytes.size() + 8);
+    const int32_t n = ucnv_toUChars(cnv, u.data(), static_cast<int32_t>(u.size()), bytes.data(),
+                                    static_cast<int32_t>(bytes.size()), &st);
+    ucnv_close(cnv);
+    std::string out(6 * static_cast<size_t>(n) + 1, '\0');
+    int32_t len = 0;
+    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &len, u.data(), n, &st);
+    if (U_FAILURE(st))
+        return "<error 0x8000>";
+    out.resize(static_cast<size_t>(len));
+    return out;
+}
+std::string icu_from_utf8(int cp, const std::string &utf8) {
+    UErrorCode st = U_ZERO_ERROR;
+    std::vector<UChar> u(2 * utf8.size() + 8);
+    int32_t n = 0;
+    u_strFromUTF8(u.data(), static_cast<int32_t>(u.size()), &n, utf8.data(),
+                  static_cast<int32_t>(utf8.size()), &st);
+    if (U_FAILURE(st))
+        return "<error 0x8000>";
+    UConverter *cnv = ucnv_clone(VLIBCUnicodeIOpenConvertor(cp), &st);
+    std::string out(4 * static_cast<size_t>(n) + 8, '\0');
+    const int32_t len =
+        ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()), u.data(), n, &st);
+    ucnv_close(cnv);
+    out.resize(static_cast<size_t>(len));
+    return U_SUCCESS(st) ? out : "<error 0x8000>";
+}
+
+// The library's result with a destination far larger than it needs (the
+// tables' direct writes), beside convert()'s exact fit and measuring.
+std::string roomy(int (*fn)(int, const char *, char *, int), int cp, const std::string &s) {
+    std::string out(8 * s.size() + 64, '\x7f');
+    const int n = fn(cp, s.c_str(), out.data(), static_cast<int>(out.size()));
+    if (n < 0)
+        return "<error>";
+    EXPECT_EQ(out[static_cast<size_t>(n)], '\0');
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+// Random text: ASCII runs of every length between bytes of the upper half.
+std::vector<std::string> random_bytes() {
+    std::mt19937 rng(1252);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 200; ++i) {
+        std::string s;
+        const int len = static_cast<int>(rng() % 100);
+        for (int k = 0; k < len; ++k)
+            s += static_cast<char>(rng() % 4 ? 0x20 + rng() % 0x5F : 0x80 + rng() % 0x80);
+        texts.push_back(s);
+    }
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    texts.push_back(all);
+    texts.push_back(std::string(all.rbegin(), all.rend()));
+    return texts;
+}
+
+TEST(CodepageTables, BytesToUtf8AsIcuOnEverySingleBytePage) {
+    const auto texts = random_bytes();
+    for (int cp : kSingleBytePages) {
+        SCOPED_TRACE(cp);
+        for (const std::string &text : texts) {
+            const std::string icu = icu_to_utf8(cp, text);
+            EXPECT_EQ(to_utf8(cp, text), icu) << text;
+            EXPECT_EQ(roomy(VLIBCUnicodeStrCPToUTF8, cp, text), icu) << text;
+        }
+    }
+}
+
+TEST(CodepageTables, Utf8ToBytesAsIcuOnEverySingleBytePage) {
+    // Every code point of the plane in blocks of 128 (noncharacters such as
+    // U+FDD0 and U+FFFE included), a few beyond it, and ASCII runs between.
+    std::vector<std::string> texts;
+    for (UChar32 first = 0; first < 0x10000; first += 128) {
+        std::string s = "name ";
+        for (UChar32 c = first; c < first + 128; ++c)
+            if (c != 0 && !U_IS_SURROGATE(c))
+                s += utf8_of(c) + (c % 7 ? "" : "abcdefghi");
+        texts.push_back(s);
+    }
+    texts.push_back("\xF0\x9F\x98\x80 a\xF4\x8F\xBF\xBF\xF0\x90\x80\x80");
+    // Longer than any buffer on the stack.
+    std::string blocks;
+    for (int i = 0; i < 40; ++i)
+        blocks += texts[static_cast<size_t>(i)];
+    texts.push_back(blocks);
+    for (int cp : kSingleBytePages) {
+        SCOPED_TRACE(cp);
+        for (const std::string &text : texts) {
+            const std::string icu = icu_from_utf8(cp, text);
+            ASSERT_EQ(from_utf8(cp, text), icu) << text.substr(0, 12);
+            ASSERT_EQ(roomy(VLIBCUnicodeStrUTF8ToCP, cp, text), icu) << text.substr(0, 12);
+        }
+    }
+}
+
+// UTF-8 that ICU refuses fails alike on every page, and a destination is
+// left as it was.
+TEST(CodepageTables, RefusedUtf8FailsOnEverySingleBytePage) {
+    const char *bad[] = {"\x80",
+                         "a\xC3",
+                         "\xC0\x80",
+                         "\xC1\xBF",
+                         "\xE0\x80\x80",
+                         "\xED\xA0\x80",
+                         "\xF0\x80\x80\x80",
+                         "\xF4\x90\x80\x80",
+                         "\xF5\x80\x80\x80",
+                         "\xF8\x88\x80\x80\x80",
+                         "\xFE",
+                         "\xE6\x97",
+                         "abcdefgh\xE6\x97ijklmnop"};
+    for (int cp : kSingleBytePages) {
+        for (const char *s : bad) {
+            SCOPED_TRACE(std::to_string(cp) + " " + s);
+            EXPECT_EQ(icu_from_utf8(cp, s), "<error 0x8000>");
+            // Short, and after more text than a buffer on the stack holds.
+            for (const std::string &text : {std::string(s), std::string(5000, 'a') + s}) {
+                std::string out(6000, 'x');
+                VLIBCErrSet(0);
+                EXPECT_EQ(VLIBCUnicodeStrUTF8ToCP(cp, text.c_str(), out.data(), 6000), -1);
+                EXPECT_EQ(VLIBCErrGet(), ERR_UNKNOWN);
+                EXPECT_STREQ(VLIBCErrorGetFile(), "unicode_str_utf8to_cp");
+                EXPECT_EQ(out, std::string(6000, 'x'));
+            }
+        }
+    }
+}
+
+// The tables are built on first use, once per page for the process: many
+// threads that all convert first on every page at once get ICU's results.
+// (The converters are opened first: the converter cache is not what this
+// tests.)
+TEST(CodepageTablesReliability, FirstUseFromManyThreads) {
+    const std::string bytes = "caf\xE9 \x80\x9F\xC0\xFF abcdefgh";
+    std::map<int, std::pair<std::string, std::string>> expected;
+    for (int cp : kSingleBytePages) {
+        ASSERT_NE(VLIBCUnicodeIOpenConvertor(cp), nullptr);
+        const std::string utf8 = icu_to_utf8(cp, bytes);
+        expected[cp] = {utf8, icu_from_utf8(cp, utf8 + "\xE6\x97\xA5")};
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0}, wrong{0};
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (ready.load() < 8) {
+            }
+            for (size_t k = 0; k < std::size(kSingleBytePages); ++k) {
+                const int cp = kSingleBytePages[(k + static_cast<size_t>(i) * 3) %
+                                                std::size(kSingleBytePages)];
+                char a[256], b[256];
+                const int n = VLIBCUnicodeStrCPToUTF8(cp, bytes.c_str(), a, sizeof a);
+                const std::string back = expected.at(cp).first + "\xE6\x97\xA5";
+                const int m = VLIBCUnicodeStrUTF8ToCP(cp, back.c_str(), b, sizeof b);
+                if (n < 0 || m < 0 || a != expected.at(cp).first || b != expected.at(cp).second)
+                    wrong.fetch_add(1);
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // ---- Converter cache -----------------------------------------------------
@@ -422,18 +668,13 @@ constexpr Page kPages[] = {
     {"mac_greek", 20, nullptr},
     {"mac_turkish", 23, nullptr},
     {"mac_cyrillic", 25, "MAC-CYRILLIC"},
+    {"cp932", 9, "CP932"}, // its single bytes; its pairs below
 };
 
 // Bytes where the converters differ from the oracles, as "page byte ours
 // theirs" ("-": undefined).  The same list is in the README.
-// IBM's tables of the OEM code pages exchange 0x1A, 0x1C and 0x7F.
-#define VEXO_IBM_CONTROLS(page) page " 1A 001C 001A", page " 1C 007F 001C", page " 7F 001A 007F"
+// The Windows tables map the bytes that the code pages leave undefined.
 const std::vector<std::string> kDifferBoth = {
-    VEXO_IBM_CONTROLS("cp437"), "cp437 E6 03BC 00B5", VEXO_IBM_CONTROLS("cp737"),
-    VEXO_IBM_CONTROLS("cp850"), VEXO_IBM_CONTROLS("cp852"), "cp852 AA - 00AC",
-    VEXO_IBM_CONTROLS("cp857"), VEXO_IBM_CONTROLS("cp861"), "cp861 E6 03BC 00B5",
-    VEXO_IBM_CONTROLS("cp866"),
-    // The Windows tables map the bytes that the code pages leave undefined.
     "cp1250 81 0081 -", "cp1250 83 0083 -", "cp1250 88 0088 -", "cp1250 90 0090 -",
     "cp1250 98 0098 -", "cp1251 98 0098 -", "cp1252 81 0081 -", "cp1252 8D 008D -",
     "cp1252 8F 008F -", "cp1252 90 0090 -", "cp1252 9D 009D -", "cp1253 81 0081 -",
@@ -443,27 +684,37 @@ const std::vector<std::string> kDifferBoth = {
     "cp1253 9F 009F -", "cp1253 AA 00AA -", "cp1254 81 0081 -", "cp1254 8D 008D -",
     "cp1254 8E 008E -", "cp1254 8F 008F -", "cp1254 90 0090 -", "cp1254 9D 009D -",
     "cp1254 9E 009E -"};
-#undef VEXO_IBM_CONTROLS
-// glibc's Mac tables are older than Apple's (and Python's) current ones.
+// glibc's Mac tables are older than Apple's (and Python's) current ones, and
+// its CP932 leaves undefined the bytes that Microsoft's maps to U+0080 and
+// the private-use U+F8F0 to U+F8F3.
 const std::vector<std::string> kDifferGlibcOnly = {
-    "mac_roman C6 2206 0394", "mac_roman F0 F8FF E01E", "mac_cyrillic FF 20AC 00A4"};
+    "mac_roman C6 2206 0394", "mac_roman F0 F8FF E01E", "mac_cyrillic FF 20AC 00A4",
+    "cp932 80 0080 -",        "cp932 A0 F8F0 -",        "cp932 FD F8F1 -",
+    "cp932 FE F8F2 -",        "cp932 FF F8F3 -"};
 
-// The code point of byte b in the converter of code page cp, "-" when it
-// has none.  A clone with the stop callback tells unmapped bytes from
-// substituted ones without touching the library's converter.
-std::string ours(int cp, int b) {
+// The code units of bytes in the converter of code page cp ("00E90301"),
+// "-" when it has none for them.  A clone with the stop callback tells
+// unmapped bytes from substituted ones without touching the library's
+// converter.
+std::string ours(int cp, const std::string &bytes) {
     UErrorCode st = U_ZERO_ERROR;
     UConverter *cnv = ucnv_clone(VLIBCUnicodeIOpenConvertor(cp), &st);
     ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &st);
-    const char in = static_cast<char>(b);
-    UChar out[4];
-    const int n = ucnv_toUChars(cnv, out, 4, &in, 1, &st);
+    UChar out[8];
+    const int n = ucnv_toUChars(cnv, out, 8, bytes.data(), static_cast<int32_t>(bytes.size()), &st);
     ucnv_close(cnv);
-    if (U_FAILURE(st) || n != 1)
+    if (U_FAILURE(st) || n < 1)
         return "-";
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X", out[0]);
-    return hex;
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", out[i]);
+        text += hex;
+    }
+    return text;
+}
+std::string ours(int cp, int b) {
+    return ours(cp, std::string(1, static_cast<char>(b)));
 }
 
 std::string glibc_decode(const char *table, int b) {
@@ -492,7 +743,9 @@ std::map<std::string, std::string> python_oracle() {
             continue;
         std::istringstream fields(line);
         std::string page, byte, text;
-        fields >> page >> byte >> text;
+        std::getline(fields, page, '\t');
+        std::getline(fields, byte, '\t');
+        std::getline(fields, text);
         table[page + " " + byte] = text;
     }
     return table;
@@ -525,6 +778,30 @@ TEST(CodepageOracle, SingleBytePagesAgreeWithGlibcAndPython) {
     EXPECT_EQ(vs_glibc, glibc_expected);
 }
 
+// Every pair of bytes whose first byte the page does not decode alone.
+TEST(CodepageOracle, JapanesePairsAgreeWithPython) {
+    const auto python = python_oracle();
+    std::vector<std::string> differ;
+    int mapped = 0;
+    for (int lead = 0; lead < 256; ++lead) {
+        if (ours(9, lead) != "-")
+            continue;
+        for (int trail = 0; trail < 256; ++trail) {
+            char key[32];
+            std::snprintf(key, sizeof key, "cp932 %02X%02X", lead, trail);
+            const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string mine = ours(9, bytes);
+            const auto it = python.find(key);
+            const std::string theirs = it == python.end() ? "-" : it->second;
+            mapped += theirs != "-";
+            if (mine != theirs)
+                differ.push_back(std::string(key) + " " + mine + " " + theirs);
+        }
+    }
+    EXPECT_EQ(differ, std::vector<std::string>{});
+    EXPECT_GT(mapped, 7000);
+}
+
 // Through the library both ways: every byte but NUL (the terminator) that
 // the table maps comes back from its UTF-8.
 TEST(CodepageOracle, SingleBytePagesRoundTrip) {
@@ -542,20 +819,26 @@ TEST(CodepageOracle, SingleBytePagesRoundTrip) {
     }
 }
 
-// ---- Generated Mac tables against Perl Encode ----------------------------
+// ---- Generated tables against Perl Encode --------------------------------
 
-struct MacTable {
+struct GeneratedTable {
     const char *perl;
     int cp;
-    int step; // every step-th pair of bytes is compared
+    int step;  // every step-th pair of bytes is compared
+    int least; // sequences that Perl maps, at least
 };
-constexpr MacTable kMacTables[] = {
-    {"MacJapanese", 26, 3},    {"MacChineseSimp", 27, 3}, {"MacKorean", 28, 3},
-    {"MacChineseTrad", 29, 5}, {"MacArabic", 35, 1},
+constexpr GeneratedTable kGeneratedTables[] = {
+    {"cp437", 2, 1, 255},         {"cp737", 3, 1, 255},
+    {"cp850", 4, 1, 255},         {"cp852", 5, 1, 255},
+    {"cp857", 6, 1, 240},         {"cp861", 7, 1, 255},
+    {"cp866", 8, 1, 255},         {"cp932", 9, 1, 7000},
+    {"MacJapanese", 26, 3, 2000}, {"MacChineseSimp", 27, 3, 2000},
+    {"MacKorean", 28, 3, 2000},   {"MacChineseTrad", 29, 5, 2000},
+    {"MacArabic", 35, 1, 200},
 };
 
-TEST(CodepageOracle, GeneratedMacTablesAgreeWithPerlEncode) {
-    for (const MacTable &t : kMacTables) {
+TEST(CodepageOracle, GeneratedTablesAgreeWithPerlEncode) {
+    for (const GeneratedTable &t : kGeneratedTables) {
         SCOPED_TRACE(t.perl);
         std::string listing;
         ASSERT_EQ(vexotest::run_shell("perl " VEXO_SOURCE_DIR "/tests/unicode/perl_decode.pl " +
@@ -583,7 +866,7 @@ TEST(CodepageOracle, GeneratedMacTablesAgreeWithPerlEncode) {
             if (line.find(' ', tab) == std::string::npos && from_utf8(t.cp, text) == bytes)
                 ++round_trips;
         }
-        EXPECT_GT(compared, t.cp == 35 ? 200 : 2000);
+        EXPECT_GE(compared, t.least);
         if (t.cp == 35) {
             // The ASCII bytes that Perl leaves unmapped (ours maps them to
             // ASCII, as the README says); Perl maps every other byte.

@@ -4,12 +4,17 @@
 #include "support/fault.hpp"
 #include "support/test_support.hpp"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
+#include <sys/mman.h>
+#include <unicode/ucol.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -464,6 +469,103 @@ TEST(UnicodeCaseCmp, OrdersWithoutRegardToCase) {
     EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp(longa.c_str(), longb.c_str()), 0);
     longb.back() = 'B';
     EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp(longa.c_str(), longb.c_str()), -1);
+}
+
+// The comparison as the library has always made it, by ICU alone: both
+// strings upper-cased in the system locale, then collated.
+int icu_case_cmp(const std::string &a, const std::string &b) {
+    const char *locale = nullptr;
+    VLIBCUnicodeIGetLocale(0, &locale);
+    std::u16string ua(2 * a.size() + 8, u'\0'), ub(2 * b.size() + 8, u'\0');
+    std::u16string upa(3 * ua.size(), u'\0'), upb(3 * ub.size(), u'\0');
+    UErrorCode st = U_ZERO_ERROR;
+    int32_t na = 0, nb = 0;
+    u_strFromUTF8(ua.data(), static_cast<int32_t>(ua.size()), &na, a.data(),
+                  static_cast<int32_t>(a.size()), &st);
+    u_strFromUTF8(ub.data(), static_cast<int32_t>(ub.size()), &nb, b.data(),
+                  static_cast<int32_t>(b.size()), &st);
+    na = u_strToUpper(upa.data(), static_cast<int32_t>(upa.size()), ua.data(), na, locale, &st);
+    nb = u_strToUpper(upb.data(), static_cast<int32_t>(upb.size()), ub.data(), nb, locale, &st);
+    if (U_FAILURE(st))
+        return -2;
+    return ucol_strcoll(VLIBCUnicodeIOpenCollator(), upa.data(), na, upb.data(), nb);
+}
+
+// A corpus of names and their neighbours (case flipped, one byte changed,
+// cut short, a control byte inserted, which the collator ignores): the
+// comparison gives exactly what ICU alone gives, both ways round.
+TEST(UnicodeCaseCmp, AgreesWithIcuOnCorpus) {
+    std::mt19937 rng(20);
+    const std::string alphabet = "abcXYZ019 _-.~@[`{\x01\x1F\x7F";
+    std::vector<std::string> names = {"",       "a\x01b",  "ab",
+                                      "A\x01B", "résumé",  "RÉSUMÉ",
+                                      "straße", "STRASSE", "Quarterly_Report_Q3a"};
+    for (int i = 0; i < 150; ++i) {
+        std::string s;
+        const int len = 1 + static_cast<int>(rng() % 24);
+        for (int k = 0; k < len; ++k)
+            s += alphabet[rng() % alphabet.size()];
+        names.push_back(s);
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string &s : names) {
+        std::string flipped = s, edited = s, control = s;
+        for (char &c : flipped)
+            c = std::isalpha(static_cast<unsigned char>(c)) ? static_cast<char>(c ^ 0x20) : c;
+        if (!edited.empty())
+            edited[rng() % edited.size()] = alphabet[rng() % alphabet.size()];
+        control.insert(control.size() / 2, "\x02");
+        for (const std::string &t : {flipped, edited, control, s.substr(0, s.size() / 2), s})
+            pairs.emplace_back(s, t);
+    }
+    for (size_t i = 0; i + 1 < names.size(); ++i)
+        pairs.emplace_back(names[i], names[i + 1]);
+    int equal = 0;
+    for (const auto &[a, b] : pairs) {
+        for (const auto &[x, y] : {std::pair{a, b}, std::pair{b, a}}) {
+            const int ours = VLIBCUnicodeUTF8StrCaseCmp(x.c_str(), y.c_str());
+            EXPECT_EQ(ours, icu_case_cmp(x, y)) << "'" << x << "' / '" << y << "'";
+            equal += ours == 0;
+        }
+    }
+    EXPECT_GT(equal, 300) << "the corpus holds pairs equal ignoring case";
+    // A Turkic name (not one the library supports, but the buffer is the
+    // caller's) upper-cases 'i' to a dotted capital: no shortcut there.
+    ASSERT_NE(VLIBCUnicodeIOpenCollator(), nullptr);
+    LocaleName locale;
+    locale.set("tr_TR");
+    EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp("istanbul", "ISTANBUL"),
+              icu_case_cmp("istanbul", "ISTANBUL"));
+    EXPECT_NE(VLIBCUnicodeUTF8StrCaseCmp("istanbul", "ISTANBUL"), 0);
+}
+
+// Names that end at the last byte of a page, with nothing mapped after it:
+// the comparison reads no byte past the terminator's page.
+TEST(UnicodeCaseCmp, NamesEndingAtAPageEnd) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    auto *map =
+        static_cast<char *>(::mmap(nullptr, static_cast<size_t>(4 * page), PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(::mprotect(map + page, static_cast<size_t>(page), PROT_NONE), 0);
+    ASSERT_EQ(::mprotect(map + 3 * page, static_cast<size_t>(page), PROT_NONE), 0);
+    const std::string base = "Quarterly_Report_Q3a.txt";
+    for (size_t len = 0; len <= base.size(); ++len) {
+        for (const std::string &other :
+             {base.substr(0, len), std::string(base.substr(0, len)) + "x"}) {
+            std::string upper = other;
+            for (char &c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            char *a = map + page - static_cast<long>(len) - 1;
+            char *b = map + 3 * page - static_cast<long>(upper.size()) - 1;
+            std::memcpy(a, base.data(), len);
+            a[len] = '\0';
+            std::memcpy(b, upper.c_str(), upper.size() + 1);
+            EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp(a, b), icu_case_cmp(a, b)) << len;
+            EXPECT_EQ(VLIBCUnicodeUTF8StrCaseCmp(b, a), icu_case_cmp(b, a)) << len;
+        }
+    }
+    ::munmap(map, static_cast<size_t>(4 * page));
 }
 
 TEST(UnicodeCaseCmp, Errors) {

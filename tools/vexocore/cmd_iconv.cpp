@@ -204,8 +204,20 @@ int run(vexocli::Call &call) {
         return call.error(std::string("iconv: cannot write to standard output: ") +
                           std::strerror(err));
     default:
-        return vexocli::report_failure(what, "cannot convert");
+        break;
     }
+    // A table installed with the library that is missing: which one and
+    // where it was looked for, rather than the input's name.
+    const int table =
+        VLIBCErrGet() == ERR_OPEN_FAILED ? VLIBCUnicodeConvertorTable(cp, nullptr, 0) : 0;
+    if (table > 0) {
+        std::string text(static_cast<size_t>(table) + 1, '\0');
+        VLIBCUnicodeConvertorTable(cp, text.data(), table + 1);
+        text.resize(static_cast<size_t>(table));
+        return vexocli::report_failure("iconv", "code page " + std::to_string(cp) +
+                                                    ": cannot open the converter table " + text);
+    }
+    return vexocli::report_failure(what, "cannot convert");
 }
 
 const vexocli::Command cmd({
