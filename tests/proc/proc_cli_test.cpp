@@ -39,7 +39,7 @@ TEST(CliExec, StatusesLikeTimeout) {
         {"exec", 125},
         {"exec true", 125},
         {"exec --nosuch -- true", 125},
-        {"exec -- sh -c 'kill -9 $$'", 125},
+        {"exec -- sh -c 'kill -9 $$'", 128 + 9},
         {"exec -- true 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 "
          "28 29 30",
          0},
@@ -62,7 +62,7 @@ TEST(CliExec, EnvironmentOnlyWithKeepEnv) {
 TEST(CliPsKill, ListAndEndOthersButNotItself) {
     ASSERT_EQ(run_shell("(sleep 41.5 & sleep 41.5 &) >/dev/null 2>&1"), 0);
     // Both are there once both have become sleep (a fork shows the shell's line first).
-    ASSERT_TRUE(eventually(cli("ps '^[0-9]* sleep 41\\.5$'") + " | grep -c . | grep -qx 2"));
+    ASSERT_TRUE(eventually(cli("ps '^sleep 41\\.5$'") + " | grep -c . | grep -qx 2"));
     std::string out;
     EXPECT_EQ(run_shell(cli("ps 'sleep 41\\.5' | grep -c '^[0-9]* sleep 41.5$'"), &out), 0);
     EXPECT_EQ(out, "2\n");
@@ -103,7 +103,7 @@ TEST(CliOp, RunUnderTheRegistryAndList) {
     // While "share" runs, "account" is refused (hard) and "init" soft.
     ASSERT_EQ(run_shell(cli("op run share -- sleep 30") + " >/dev/null 2>&1 &"), 0);
     // Registered before the exec; the kill below needs the command line of sleep.
-    ASSERT_TRUE(eventually(cli("ps '^[0-9]* sleep 30$' >/dev/null")));
+    ASSERT_TRUE(eventually(cli("ps '^sleep 30$' >/dev/null")));
     std::string out;
     EXPECT_EQ(run_shell(cli("op list"), &out), 0);
     EXPECT_EQ(out.substr(0, 6), "share ");
@@ -116,7 +116,7 @@ TEST(CliOp, RunUnderTheRegistryAndList) {
     EXPECT_FALSE(vexotest::path_exists("/tmp/ran"));
     EXPECT_EQ(run_shell(cli("op run -w 1 account -- true 2>/dev/null")), 1);
     EXPECT_EQ(run_shell(cli("op run --ignore-soft init -- sh -c 'vexo=1; exit 5'")), 5);
-    EXPECT_EQ(run_shell(cli("kill --force '^[0-9]* sleep 30$' >/dev/null")), 0);
+    EXPECT_EQ(run_shell(cli("kill --force '^sleep 30$' >/dev/null")), 0);
     EXPECT_TRUE(eventually(cli("op run account -- true")));
     EXPECT_EQ(run_shell(cli("op list"), &out), 0);
     EXPECT_EQ(out, "");
