@@ -419,9 +419,14 @@ struct SzHash;
  * A connection is a process serving one client: one whose command name (the
  * "Name:" line of "/proc/PID/status") holds "smbd", "afpd" or "ftpd"
  * ("sftpd" too), or holds "sshd" and has an argv[0] holding "internal-sftp".
- * Two Windows file-server processes, one Apple file-server process and one
- * FTP/SFTP process are the servers themselves and do not count.  The count
- * is a snapshot of /proc.
+ * Such a process counts only when root runs it (its real user id is 0) or
+ * its parent is a process of the same service ("smbd", "afpd", "ftpd" or
+ * "sshd" in its name) that root runs: the services start as root and serve
+ * each client in a child running as the client's user, while any local user
+ * can start a process of any name, and those never count.  Two Windows
+ * file-server processes, one Apple file-server process and one FTP/SFTP
+ * process are the servers themselves and do not count.  The count is a
+ * snapshot of /proc.
  *
  * Sessions of the Windows file server are read from the output of its status
  * program "/usr/vexo/bin/smbstatus", started without a shell: a user or share

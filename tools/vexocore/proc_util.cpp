@@ -141,7 +141,7 @@ std::string printable_command_line(int pid) {
     return out;
 }
 
-std::string untrusted_reason(const char *path) {
+std::string untrusted_reason(const char *path, bool for_content) {
     struct stat st {};
     if (::lstat(path, &st) != 0)
         return "";
@@ -151,6 +151,8 @@ std::string untrusted_reason(const char *path) {
         return S_ISDIR(st.st_mode) ? "" : "not a regular file";
     if (st.st_uid != 0 && st.st_uid != ::geteuid())
         return "owned by uid " + std::to_string(st.st_uid);
+    if (!for_content)
+        return "";
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return "writable by others";
     if (st.st_nlink != 1)

@@ -33,7 +33,8 @@ std::string printable_command_line(int pid);
 
 // Why the library does not trust the process file at path ("owned by uid
 // N", "writable by others", "a symbolic link", ...), or "" when nothing
-// about the file itself explains a refusal.
-std::string untrusted_reason(const char *path);
+// about the file itself explains a refusal.  A lock file, whose content is
+// never read, may be written by others (for_content false).
+std::string untrusted_reason(const char *path, bool for_content = true);
 
 } // namespace vexocli
