@@ -45,8 +45,8 @@ bool of_root_service(pid_t pid, const char *key) {
         return true;
     vlibc::platform::ProcStatus parent{};
     char name[64];
-    return st.ppid > 0 && vlibc::platform::read_proc_status(st.ppid, &parent) &&
-           parent.ruid == 0 && vlibc::platform::read_proc_name(st.ppid, name, sizeof name) >= 0 &&
+    return st.ppid > 0 && vlibc::platform::read_proc_status(st.ppid, &parent) && parent.ruid == 0 &&
+           vlibc::platform::read_proc_name(st.ppid, name, sizeof name) >= 0 &&
            std::strstr(name, key);
 }
 

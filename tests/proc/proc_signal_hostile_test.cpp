@@ -112,7 +112,8 @@ TEST_F(SignalHostile, AForgedLineInACommandLineStaysOnItsLine) {
     pid.pop_back();
     EXPECT_EQ(out, pid + " evil?1 /sbin/init?[2J 61.5\n");
     // Text that is printable stays as it is, UTF-8 included.
-    ASSERT_EQ(run_shell("(bash -c 'exec -a \"gr\xc3\xbc\xc3\x9f\" sleep 62.5' >/dev/null 2>&1 &)"), 0);
+    ASSERT_EQ(run_shell("(bash -c 'exec -a \"gr\xc3\xbc\xc3\x9f\" sleep 62.5' >/dev/null 2>&1 &)"),
+              0);
     ASSERT_TRUE(eventually("pgrep -u 0 -x sleep >/dev/null"));
     EXPECT_EQ(run_shell(cli("ps 'gr.*62' | cut -d' ' -f2-"), &out), 0);
     EXPECT_EQ(out, "gr\xc3\xbc\xc3\x9f 62.5\n");
