@@ -226,7 +226,9 @@ VLIBC_API int VLIBCKill(const char *szPattern, int fForce);
  * With iUid 0 or more, only processes of that effective user.  With
  * PROC_FIND_SIGNALLABLE, pid 1, the caller and kernel threads are left out
  * (and with PROC_FIND_NOT_ANCESTORS the caller's parent and its ancestors,
- * such as the shell whose command line holds the pattern), and a pattern
+ * such as the shell whose command line holds the pattern, and their
+ * children that still show their parent's command line, such as the other
+ * side of that shell's pipeline before it runs its program), and a pattern
  * that matches every text is refused, as VLIBCKill refuses it.  Returns the number of matches,
  * which may exceed nCapacity (only the first nCapacity pids are stored), or
  * -1 with ERR_BAD_PARAMETERS (null pattern, null pids with a capacity above

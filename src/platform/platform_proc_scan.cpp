@@ -264,6 +264,23 @@ bool read_proc_status(pid_t pid, ProcStatus *st) {
     return true;
 }
 
+bool command_line_is(pid_t pid, std::string_view text) {
+    Line line;
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", static_cast<int>(pid));
+    int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0)
+        return false;
+    bool read = append_file(proc, name, "cmdline", line);
+    ::close(proc);
+    if (!read)
+        return false;
+    while (line.len > 0 && line.text()[line.len - 1] == '\0')
+        --line.len;
+    std::replace(line.text(), line.text() + line.len, '\0', ' ');
+    return std::string_view(line.text(), line.len) == text;
+}
+
 int read_proc_name(pid_t pid, char *buf, std::size_t size) {
     char text[128];
     ssize_t n = read_small(pid, "comm", text, sizeof text);

@@ -49,6 +49,10 @@ struct ProcStatus {
 // Reads them; false when the process is gone or a line is missing.
 bool read_proc_status(pid_t pid, ProcStatus *st);
 
+// Whether the command line of pid, its arguments joined by spaces as in a
+// listing, is text; false when it cannot be read.
+bool command_line_is(pid_t pid, std::string_view text);
+
 // The process name ("/proc/PID/comm" without its LF) into buf, cut to
 // size - 1 bytes and NUL-ended; returns its length, or -1 when it cannot be
 // read.

@@ -32,7 +32,7 @@ bool take(void *ctx, const vlibc::platform::ProcLine &p) {
         return true;
     if (!matches(*f, p.text))
         return true;
-    if (f->never && f->never->covers(p.pid))
+    if (f->never && f->never->covers(p.pid, p.text))
         return true;
     if (f->uid >= 0) {
         vlibc::platform::ProcStatus st{};
@@ -63,8 +63,8 @@ int VLIBCProcFind(const char *szPattern, int iFlags, int iUid, int *pids, int nC
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    const vlibc::proc::NeverSignalled never(iFlags & PROC_FIND_NOT_ANCESTORS);
     f.whole = iFlags & PROC_FIND_NAME;
+    const vlibc::proc::NeverSignalled never(iFlags & PROC_FIND_NOT_ANCESTORS, f.whole);
     f.uid = iUid;
     f.never = signallable ? &never : nullptr;
     f.pids = pids;

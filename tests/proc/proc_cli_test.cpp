@@ -83,31 +83,33 @@ TEST(CliExec, OutputOnRequestAndTheProgramAfterDashes) {
 }
 
 TEST(CliPsKill, CommandLineOnlyExactNamesAndSignals) {
-    // A shell that keeps running on SIGHUP and ignores SIGTERM, named by its
-    // command line: the pid never takes part in a match.
-    ASSERT_EQ(run_shell("(sh -c 'trap \"echo hup >>/tmp/hups\" HUP; trap \"\" TERM; "
-                        "while :; do sleep 0.05; done' vexo-stubborn >/dev/null 2>&1 &)"),
+    // A process that keeps running on SIGHUP and ignores SIGTERM, named by
+    // its command line (and forking nothing that would show the same line):
+    // the pid never takes part in a match.
+    ASSERT_EQ(run_shell("(perl -e '$SIG{HUP} = sub { open(my $f, \">>/tmp/hups\"); print $f "
+                        "\"hup\\n\" }; $SIG{TERM} = \"IGNORE\"; sleep 1 while 1' vexo-stubborn "
+                        ">/dev/null 2>&1 &)"),
               0);
-    ASSERT_TRUE(eventually(cli("ps vexo-stubborn >/dev/null")));
+    ASSERT_TRUE(eventually(cli("ps vexo-stubbor[n] >/dev/null")));
     std::string pid, out;
-    ASSERT_EQ(run_shell(cli("ps vexo-stubborn | cut -d' ' -f1"), &pid), 0);
+    ASSERT_EQ(run_shell(cli("ps vexo-stubbor[n] | cut -d' ' -f1"), &pid), 0);
     pid.pop_back();
     EXPECT_EQ(run_shell(cli("ps '^" + pid + "'")), 1);
     EXPECT_EQ(run_shell(cli("ps '^[0-9]'")), 1);
-    EXPECT_EQ(run_shell(cli("ps '^sh -c trap'") + " | cut -d' ' -f1", &out), 0);
+    EXPECT_EQ(run_shell(cli("ps '^perl -e .* vexo-stubbor[n]$'") + " | cut -d' ' -f1", &out), 0);
     EXPECT_EQ(out, pid + "\n");
     // -x: the name, whole.
-    EXPECT_EQ(run_shell(cli("ps -x 'sh' | grep -c '^" + pid + " '"), &out), 0);
-    EXPECT_EQ(run_shell(cli("ps -x 's'")), 1);
+    EXPECT_EQ(run_shell(cli("ps -x 'perl' | grep -c '^" + pid + " '"), &out), 0);
+    EXPECT_EQ(run_shell(cli("ps -x 'per'")), 1);
     EXPECT_EQ(run_shell(cli("ps --exact 'vexo-stubborn'")), 1);
     // --no-kill sends one signal; a HUP does not end it.
-    EXPECT_EQ(run_shell(cli("kill -s HUP --no-kill vexo-stubborn"), &out), 0);
+    EXPECT_EQ(run_shell(cli("kill -s HUP --no-kill vexo-stubbor[n]"), &out), 0);
     EXPECT_EQ(out, "1\n");
     EXPECT_TRUE(eventually("grep -q hup /tmp/hups"));
     EXPECT_EQ(run_shell("kill -0 " + pid), 0);
     // TERM is ignored: SIGKILL follows once the grace period has passed.
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(run_shell(cli("kill --grace 0.5 --signal TERM vexo-stubborn"), &out), 0);
+    EXPECT_EQ(run_shell(cli("kill --grace 0.5 --signal TERM vexo-stubbor[n]"), &out), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
     EXPECT_TRUE(eventually("! kill -0 " + pid + " 2>/dev/null"));
     // A process that ends on the first signal is not waited for the whole grace period.

@@ -93,6 +93,14 @@ TEST_F(SignalHostile, InitTheCallerAndItsAncestorsAreNeverSignalled) {
                         &out),
               0);
     EXPECT_EQ(out, "1\n");
+    // Nor the other side of the shell's pipeline, a copy of the shell until
+    // it runs its program: the count always reaches cat.
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(
+            run_shell("sh -c " + shell_quote(cli("kill --force vexo-pipe-mark") + " | cat"), &out),
+            0);
+        EXPECT_EQ(out, "0\n");
+    }
 }
 
 TEST_F(SignalHostile, AForgedLineInACommandLineStaysOnItsLine) {
@@ -106,7 +114,7 @@ TEST_F(SignalHostile, AForgedLineInACommandLineStaysOnItsLine) {
     // Its line once it has become sleep (its name), under the forged argv[0].
     ASSERT_TRUE(eventually("pgrep -u 65534 -x sleep >/dev/null"));
     std::string out;
-    EXPECT_EQ(run_shell(cli("ps 'evil.1 /sbin/init'"), &out), 0);
+    EXPECT_EQ(run_shell(cli("ps 'evi[l].1 /sbin/init'"), &out), 0);
     std::string pid;
     ASSERT_EQ(run_shell("pgrep -u 65534 -x sleep", &pid), 0);
     pid.pop_back();
@@ -115,7 +123,7 @@ TEST_F(SignalHostile, AForgedLineInACommandLineStaysOnItsLine) {
     ASSERT_EQ(run_shell("(bash -c 'exec -a \"gr\xc3\xbc\xc3\x9f\" sleep 62.5' >/dev/null 2>&1 &)"),
               0);
     ASSERT_TRUE(eventually("pgrep -u 0 -x sleep >/dev/null"));
-    EXPECT_EQ(run_shell(cli("ps 'gr.*62' | cut -d' ' -f2-"), &out), 0);
+    EXPECT_EQ(run_shell(cli("ps 'gr.*6[2]' | cut -d' ' -f2-"), &out), 0);
     EXPECT_EQ(out, "gr\xc3\xbc\xc3\x9f 62.5\n");
 }
 
