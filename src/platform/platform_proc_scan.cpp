@@ -96,17 +96,29 @@ bool split_stat(char *text, std::string_view *name, char **rest) {
     return true;
 }
 
+// The field after the blanks at *s, as a number; *s moves past it.
+long next_field(char **s) {
+    char *end = nullptr;
+    long v = std::strtol(*s, &end, 10);
+    *s = end;
+    return v;
+}
+
 bool parse_stat(char *text, ProcStat *st) {
     std::string_view name;
     char *rest = nullptr;
-    if (!split_stat(text, &name, &rest))
+    if (!split_stat(text, &name, &rest) || rest[0] != ' ' || !rest[1] || rest[2] != ' ')
         return false;
-    // state ppid pgrp session tty_nr tpgid flags
-    int ppid = 0;
-    unsigned flags = 0;
-    if (std::sscanf(rest, " %*c %d %*d %*d %*d %*d %u", &ppid, &flags) != 2)
+    // state ppid pgrp session tty_nr tpgid flags (this runs for every kernel thread)
+    char *s = rest + 2;
+    long ppid = next_field(&s);
+    for (int skip = 0; skip < 4; ++skip)
+        next_field(&s);
+    char *before = s;
+    unsigned long flags = std::strtoul(s, &s, 10);
+    if (s == before)
         return false;
-    st->ppid = ppid;
+    st->ppid = static_cast<pid_t>(ppid);
     st->kernel_thread = (flags & kPfKthread) != 0;
     return true;
 }
