@@ -123,11 +123,11 @@ bool parse_stat(char *text, ProcStat *st) {
     return true;
 }
 
-// The kernel threads, found without opening a file of each: the children
-// of the thread starter, when it is one (in a pid namespace of its own pid 2
-// is an ordinary process and no kernel thread is listed).  Only a kernel
-// thread is kept: a helper program that the kernel starts is a child of the
-// same parent and has a command line.
+// The candidates for kernel threads, found without opening a file of each:
+// the children of the thread starter, when it is one (in a pid namespace of
+// its own pid 2 is an ordinary process and no kernel thread is listed).
+// Each is still checked when it is listed: a helper program that the kernel
+// starts is a child of the same parent, and has a command line.
 class KernelThreads {
   public:
     KernelThreads() {

@@ -1,6 +1,6 @@
 // vexocore exec, ps, kill, pidfile and op, in the sandbox (a pid namespace
 // of their own, /tmp and the registry segment).
-#include "support/test_support.hpp"
+#include "proc_test_util.hpp"
 
 #include <chrono>
 #include <string>
@@ -8,21 +8,12 @@
 
 namespace {
 
+using proctest::eventually;
 using vexotest::read_file;
 using vexotest::run_shell;
 
 std::string cli(const std::string &args) {
     return std::string(VEXO_CLI) + " " + args;
-}
-
-// Runs the shell test until it holds (up to 20 s on a loaded machine).
-bool eventually(const std::string &test) {
-    for (int i = 0; i < 400; ++i) {
-        if (run_shell(test) == 0)
-            return true;
-        usleep(50000);
-    }
-    return false;
 }
 
 TEST(CliExec, StatusesLikeTimeout) {

@@ -16,6 +16,7 @@
 
 namespace {
 
+using proctest::eventually;
 using vexotest::run_shell;
 using vexotest::shell_quote;
 
@@ -25,16 +26,6 @@ std::string cli(const std::string &args) {
 
 std::string as_attacker(const std::string &cmd) {
     return "setpriv --reuid=65534 --regid=65534 --clear-groups " + cmd;
-}
-
-// Runs the shell test until it holds, up to 10 s.
-bool eventually(const std::string &test) {
-    for (int i = 0; i < 200; ++i) {
-        if (run_shell(test) == 0)
-            return true;
-        usleep(50000);
-    }
-    return false;
 }
 
 class SignalHostile : public ::testing::Test {
