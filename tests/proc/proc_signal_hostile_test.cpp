@@ -194,6 +194,8 @@ TEST_F(SignalHostile, PidFilesOfAnotherUserSayWhyTheyAreRefused) {
     EXPECT_EQ(err, "vexocore: /tmp/planted.pid: not trusted: owned by uid 65534\n");
     EXPECT_EQ(run_shell(cli("pidfile signal /tmp/planted.pid 2>&1"), &err), 2);
     EXPECT_EQ(err, "vexocore: /tmp/planted.pid: not trusted: owned by uid 65534\n");
+    EXPECT_EQ(run_shell(cli("pidfile create /tmp/planted.pid -- true 2>&1"), &err), 125);
+    EXPECT_EQ(err, "vexocore: /tmp/planted.pid: not trusted: owned by uid 65534\n");
     vexotest::write_file("/tmp/open.pid", "1\n");
     chmod("/tmp/open.pid", 0666);
     EXPECT_EQ(run_shell(cli("pidfile read /tmp/open.pid 2>&1"), &err), 2);

@@ -16,14 +16,14 @@
 
 namespace {
 
-// "FILE: cannot read the pid file: REASON", the reason the library did not
-// trust it when that is why.
-int unreadable(const vexocli::Call &call, const char *file) {
-    int err = errno;
+// "FILE: cannot read (or write) the pid file: REASON", or the reason the
+// library did not trust the file when that is why.
+int cannot(const vexocli::Call &call, const char *file, const char *what, int err) {
     std::string why = vexocli::untrusted_reason(file);
     if (!why.empty())
         return call.error(std::string(file) + ": not trusted: " + why);
-    return call.error(std::string(file) + ": cannot read the pid file: " + std::strerror(err));
+    return call.error(std::string(file) + ": cannot " + what +
+                      " the pid file: " + std::strerror(err));
 }
 
 // Removes the pid file when it still names pid: a later instance may have
@@ -63,14 +63,12 @@ int run_create(vexocli::Call &call) {
         if (child > 0)
             remove_if_names(file, child);
         if (status < 0)
-            return call.error(std::string(file) +
-                              ": cannot write the pid file: " + std::strerror(err));
+            return cannot(call, file, "write", err);
         return status;
     }
     // The pid-file functions set no error code: errno tells why.
     if (VLIBCProcPidFileCreate(file) != 0)
-        return call.error(std::string(file) +
-                          ": cannot write the pid file: " + std::strerror(errno));
+        return cannot(call, file, "write", errno);
     ::execv(prog.c_str(), call.command);
     int err = errno;
     remove_if_names(file, ::getpid());
@@ -83,7 +81,7 @@ int run_read(vexocli::Call &call) {
     const char *file = call.args[0];
     int pid = VLIBCReadPidFile(file);
     if (pid < 0)
-        return unreadable(call, file);
+        return cannot(call, file, "read", errno);
     if (pid == 0) {
         if (call.verbose())
             vexocli::message(std::string(file) + ": holds no pid");

@@ -17,15 +17,6 @@
 namespace vexocli {
 namespace {
 
-struct SignalName {
-    const char *name;
-    int number;
-};
-const SignalName kSignals[] = {{"HUP", SIGHUP},   {"INT", SIGINT},   {"QUIT", SIGQUIT},
-                               {"KILL", SIGKILL}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2},
-                               {"TERM", SIGTERM}, {"CONT", SIGCONT}, {"STOP", SIGSTOP},
-                               {"ALRM", SIGALRM}, {"ABRT", SIGABRT}, {"WINCH", SIGWINCH}};
-
 // A user given by name or number; -1 when there is no such user.
 long parse_user(const char *text) {
     if (struct passwd *pw = ::getpwnam(text))
@@ -70,9 +61,9 @@ int parse_signal(const char *text) {
         return n >= 0 && n < NSIG ? static_cast<int>(n) : -1;
     if (!std::strncmp(text, "SIG", 3))
         text += 3;
-    for (const SignalName &s : kSignals)
-        if (!std::strcmp(text, s.name))
-            return s.number;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (const char *name = ::sigabbrev_np(sig); name && !std::strcmp(text, name))
+            return sig;
     return -1;
 }
 

@@ -12,7 +12,7 @@
 namespace vexocli {
 
 // A signal given as a number or a name, with or without "SIG" (TERM, HUP,
-// SIGUSR1, ...); -1 if neither.
+// SIGUSR1, WINCH, ...); -1 if neither.
 int parse_signal(const char *text);
 
 // The options that select processes, for a command's table entry:
