@@ -52,7 +52,8 @@ std::size_t utf8_printable(const unsigned char *s, std::size_t n) {
 
 const Option kOptExactName{"exact", 'x', nullptr,
                            "match the whole process name (15 bytes at most), not the command line"};
-const Option kOptUser{"user", 'u', "USER", "only processes of USER (a name or a number)"};
+const Option kOptUser{"user", 'u', "USER",
+                      "only processes whose effective user is USER (a name or a number)"};
 
 int parse_signal(const char *text) {
     char *end = nullptr;
