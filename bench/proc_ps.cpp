@@ -1,8 +1,9 @@
-// VLIBCPs beside its floor: a bare scan of /proc that reads each process's
-// command line (or, for a kernel thread, its name) and matches the line with
-// regexec.  Fifty sleeping processes are
-// started first so that the listing has something to find; both sides must
-// find them all.
+// VLIBCPs beside two floors, in one interleaved run: a bare scan of /proc
+// that reads each process's command line and matches the line with regexec
+// (one file per process), and the same scan that also reads the name of each
+// process without a command line, as the listing shows it ("[name]", two
+// files per kernel thread).  Fifty sleeping processes are started first so
+// that the listing has something to find; every side must find them all.
 #include <vexocore/proc.h>
 
 #include "ratio_report.hpp"
@@ -22,7 +23,7 @@ namespace {
 const char kPattern[] = "sleep 31\\.5";
 constexpr int kTargets = 50;
 
-int bare_scan(const regex_t &re) {
+int bare_scan(const regex_t &re, bool names) {
     int found = 0;
     DIR *d = opendir("/proc");
     char buf[65536];
@@ -36,7 +37,7 @@ int bare_scan(const regex_t &re) {
         int len = std::snprintf(buf, sizeof buf, "%s ", e->d_name);
         ssize_t n = read(fd, buf + len, sizeof buf - static_cast<std::size_t>(len) - 1);
         close(fd);
-        if (n == 0) { // a kernel thread: "[name]"
+        if (n == 0 && names) { // a kernel thread: "[name]"
             path = std::string("/proc/") + e->d_name + "/comm";
             fd = open(path.c_str(), O_RDONLY);
             if (fd < 0)
@@ -67,11 +68,11 @@ void ps(benchmark::State &st) {
             st.SkipWithError("VLIBCPs missed a process");
 }
 
-void floor_scan(benchmark::State &st) {
+void floor_scan(benchmark::State &st, bool names) {
     regex_t re;
     regcomp(&re, kPattern, REG_NOSUB);
     for (auto _ : st)
-        if (bare_scan(re) != kTargets)
+        if (bare_scan(re, names) != kTargets)
             st.SkipWithError("scan missed a process");
     regfree(&re);
 }
@@ -79,6 +80,13 @@ void floor_scan(benchmark::State &st) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The sides take turns, so that the load of the shared machine falls on both.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     std::vector<pid_t> kids;
     for (int i = 0; i < kTargets; ++i) {
@@ -94,13 +102,18 @@ int main(int argc, char **argv) {
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("floor:proc_scan+regexec", floor_scan)
+    benchmark::RegisterBenchmark("floor:proc_scan+regexec", floor_scan, false)
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("floor:proc_scan+names+regexec", floor_scan, true)
         ->Unit(benchmark::kMicrosecond)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
     vexobench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios({{"VLIBCPs", "floor:proc_scan+regexec"}});
+    reporter.print_ratios(
+        {{"VLIBCPs", "floor:proc_scan+regexec"}, {"VLIBCPs", "floor:proc_scan+names+regexec"}});
     for (pid_t k : kids) {
         kill(k, SIGKILL);
         waitpid(k, nullptr, 0);

@@ -202,11 +202,40 @@ VLIBC_API int VLIBCPs(const char *szPattern, int *pids, int nCapacity);
 /*
  * Signals every process that VLIBCPs finds for szPattern: SIGKILL with fForce
  * non-zero, else SIGTERM, a 100 ms pause, and SIGKILL to whatever still
- * matches.  The caller's own process is signalled too if it matches.
- * Returns the number found the first time (at most 256), or -1 with
- * ERR_BAD_PARAMETERS (null pattern) or VLIBCPs's code.
+ * matches.  Never signalled, whatever matches: pid 1, the caller's own
+ * process and kernel threads (the caller's parent and other ancestors may
+ * be).  Returns the number signalled the first time (at most 256), or -1
+ * with ERR_BAD_PARAMETERS (null pattern, or one that matches every line:
+ * one that matches an empty line or a single character, such as "", "^",
+ * "." or "x*") or VLIBCPs's code.
  */
 VLIBC_API int VLIBCKill(const char *szPattern, int fForce);
+
+/* Flags of VLIBCProcFind. */
+#define PROC_FIND_NAME 0x1          /* match the whole process name, not the command line */
+#define PROC_FIND_SIGNALLABLE 0x2   /* only what VLIBCKill would signal */
+#define PROC_FIND_NOT_ANCESTORS 0x4 /* with PROC_FIND_SIGNALLABLE: nor the caller's ancestors */
+
+/*
+ * Beyond the process inspection of VLIBCPs, for tools that find processes
+ * as pgrep does: fills pids, in the listing order, with the processes whose
+ * command line (the arguments joined by single spaces, empty for a process
+ * without one; never the pid) matches szPattern, a basic regular
+ * expression; with PROC_FIND_NAME, whose name (the kernel's command name of
+ * at most 15 bytes, "/proc/PID/comm") it matches whole, as pgrep -x does.
+ * With iUid 0 or more, only processes of that effective user.  With
+ * PROC_FIND_SIGNALLABLE, pid 1, the caller and kernel threads are left out
+ * (and with PROC_FIND_NOT_ANCESTORS the caller's parent and its ancestors,
+ * such as the shell whose command line holds the pattern, and their
+ * children that still show their parent's command line, such as the other
+ * side of that shell's pipeline before it runs its program), and a pattern
+ * that matches every text is refused, as VLIBCKill refuses it.  Returns the number of matches,
+ * which may exceed nCapacity (only the first nCapacity pids are stored), or
+ * -1 with ERR_BAD_PARAMETERS (null pattern, null pids with a capacity above
+ * 0, no regular expression, a pattern refused as above) or ERR_READ_FAILED
+ * (/proc cannot be read).
+ */
+VLIBC_API int VLIBCProcFind(const char *szPattern, int iFlags, int iUid, int *pids, int nCapacity);
 
 /*
  * Returns 1 when VLIBCPs finds a process for szPattern, else 0 (also when it
@@ -392,9 +421,14 @@ struct SzHash;
  * A connection is a process serving one client: one whose command name (the
  * "Name:" line of "/proc/PID/status") holds "smbd", "afpd" or "ftpd"
  * ("sftpd" too), or holds "sshd" and has an argv[0] holding "internal-sftp".
- * Two Windows file-server processes, one Apple file-server process and one
- * FTP/SFTP process are the servers themselves and do not count.  The count
- * is a snapshot of /proc.
+ * Such a process counts only when root runs it (its real user id is 0) or
+ * its parent is a process of the same service ("smbd", "afpd", "ftpd" or
+ * "sshd" in its name) that root runs: the services start as root and serve
+ * each client in a child running as the client's user, while any local user
+ * can start a process of any name, and those never count.  Two Windows
+ * file-server processes, one Apple file-server process and one FTP/SFTP
+ * process are the servers themselves and do not count.  The count is a
+ * snapshot of /proc.
  *
  * Sessions of the Windows file server are read from the output of its status
  * program "/usr/vexo/bin/smbstatus", started without a shell: a user or share

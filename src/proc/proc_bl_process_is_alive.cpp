@@ -12,7 +12,8 @@ struct First {
     int found = 0;
 };
 
-bool look(void *ctx, pid_t, std::string_view line) {
+bool look(void *ctx, const vlibc::platform::ProcLine &p) {
+    std::string_view line = p.line;
     auto *f = static_cast<First *>(ctx);
     if (regexec(&f->re, line.data(), 0, nullptr, 0) != 0 || line.find("grep") != line.npos)
         return true;

@@ -1,6 +1,7 @@
 #include <vexocore/proc.h>
 
 #include "internal/vlibc.hpp"
+#include "platform/platform_proc_scan.hpp"
 #include "proc/proc_conn_impl.hpp"
 
 #include <cerrno>
@@ -32,6 +33,23 @@ int above(int n, int servers) {
     return n > servers ? n - servers : 0;
 }
 
+// Whether pid is a process of the service whose name holds key that root
+// runs, or a child of one: the services start as root, and each serves a
+// client in a child that runs as the client's user.  Anybody can name a
+// process "smbd"; only root can start one as root.
+bool of_root_service(pid_t pid, const char *key) {
+    vlibc::platform::ProcStatus st{};
+    if (!vlibc::platform::read_proc_status(pid, &st))
+        return false;
+    if (st.ruid == 0)
+        return true;
+    vlibc::platform::ProcStatus parent{};
+    char name[64];
+    return st.ppid > 0 && vlibc::platform::read_proc_status(st.ppid, &parent) && parent.ruid == 0 &&
+           vlibc::platform::read_proc_name(st.ppid, name, sizeof name) >= 0 &&
+           std::strstr(name, key);
+}
+
 } // namespace
 
 int VLIBCConnectionCountGet(int *pnCount) {
@@ -46,19 +64,19 @@ int VLIBCConnectionCountGet(int *pnCount) {
         const char *path = list.g.gl_pathv[i];
         if (!vlibc::conn::read_process_name(path, name, sizeof name))
             continue; // ended meanwhile
+        unsigned pid = pid_of(path);
         if (std::strstr(name, "smbd")) {
-            ++windows;
+            windows += of_root_service(static_cast<pid_t>(pid), "smbd");
         } else if (std::strstr(name, "afpd")) {
-            ++apple;
+            apple += of_root_service(static_cast<pid_t>(pid), "afpd");
         } else if (std::strstr(name, "ftpd")) {
-            ++ftp;
+            ftp += of_root_service(static_cast<pid_t>(pid), "ftpd");
         } else if (std::strstr(name, "sshd")) {
             // An SSH session counts when it runs the internal SFTP server.
-            unsigned pid = pid_of(path);
             if (!pid)
                 VLIBC_LOG(LOG_ERR, "Bad parameters: [%s].", path);
             else if (vlibc::conn::argv0_holds(pid, "internal-sftp") == 1)
-                ++ftp;
+                ftp += of_root_service(static_cast<pid_t>(pid), "sshd");
         }
     }
     if (pnCount)

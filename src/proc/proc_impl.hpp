@@ -1,11 +1,13 @@
 // Private helpers of the process functions: waiting for a child, the
 // SIGCHLD guard, the detached child's environment, the hardened open of pid
-// and lock files, and the process listing.
+// and lock files, the process listing and the processes never signalled.
 #pragma once
 
 #include <cstddef>
+#include <regex.h>
 #include <signal.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -77,5 +79,30 @@ inline bool owned_by_root_or_caller(const struct stat &st) {
 // umask) when missing.  Returns the descriptor, or -1 with errno set (EPERM
 // or ELOOP for a file the rules refuse, EISDIR for a directory).
 int open_lock_file(const char *path);
+
+// The processes that a search by pattern never signals, whatever it
+// matches: pid 1 (and 0 or below, which name groups), the caller and kernel
+// threads; with_ancestors also the caller's ancestors and their children
+// whose matched command line (matched, as the listing joined it; their name
+// with by_name) was their parent's, not yet having run their own program (a tool leaves out the
+// shell that ran it, whose command line holds the pattern, and the other
+// side of its pipeline; a library caller may end its own parent service).  A process whose state
+// cannot be read (it ended) is left out too.
+class NeverSignalled {
+  public:
+    explicit NeverSignalled(bool with_ancestors, bool by_name = false) noexcept;
+    bool covers(pid_t pid, std::string_view matched = {}) const noexcept;
+
+  private:
+    static constexpr int kMaxAncestors = 64;
+    pid_t ancestors_[kMaxAncestors];
+    int n_ = 0;
+    bool by_name_;
+};
+
+// Whether the compiled pattern matches an empty line or any single
+// character, and so every line: a search for such a pattern would signal
+// every process.
+bool matches_everything(const regex_t &re) noexcept;
 
 } // namespace vlibc::proc

@@ -16,14 +16,15 @@ struct Search {
     int count = 0;
 };
 
-bool take(void *ctx, pid_t pid, std::string_view line) {
+bool take(void *ctx, const vlibc::platform::ProcLine &p) {
+    std::string_view line = p.line;
     auto *s = static_cast<Search *>(ctx);
     if (regexec(&s->re, line.data(), 0, nullptr, 0) != 0)
         return true;
     if (line.find(s->filter) != line.npos || line.find(s->quoted_filter) != line.npos)
         return true;
     if (s->count < s->capacity)
-        s->pids[s->count] = pid;
+        s->pids[s->count] = p.pid;
     ++s->count;
     return true;
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <signal.h>
+#include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 namespace vlibc::proc {
@@ -15,10 +17,16 @@ RegistrySession::RegistrySession(int *budget_ms, bool create) {
     lock_fd_ = VLIBCGetExclusiveFileLock(kRegistryLock, budget_ms);
     if (lock_fd_ < 0) {
         status_ = lock_fd_ == -2 ? kLockTimedOut : kLockFailed;
+        struct stat st {};
+        if (status_ == kLockFailed && ::lstat(kRegistryLock, &st) == 0 && st.st_uid != 0 &&
+            st.st_uid != ::geteuid())
+            VLIBC_LOG(LOG_ERR, "refusing the registry lock %s of uid %u", kRegistryLock,
+                      static_cast<unsigned>(st.st_uid));
         return;
     }
     void *addr = nullptr;
-    switch (platform::shm_attach(kRegistryKey, sizeof(Registry), 0600, create, &addr)) {
+    platform::ShmRefusal why;
+    switch (platform::shm_attach(kRegistryKey, sizeof(Registry), 0600, create, &addr, &why)) {
     case platform::ShmResult::kAttached:
         reg_ = static_cast<Registry *>(addr);
         status_ = kOpen;
@@ -27,6 +35,12 @@ RegistrySession::RegistrySession(int *budget_ms, bool create) {
         status_ = kNoSegment;
         break;
     case platform::ShmResult::kRefused:
+        // Made or held by someone else, or open to them: not the registry.
+        VLIBC_LOG(LOG_ERR, "refusing the registry segment (key %d) of uid %u:%s%s%s", kRegistryKey,
+                  static_cast<unsigned>(why.owner), why.foreign ? " not root's or ours" : "",
+                  why.writable ? " writable by others" : "", why.too_small ? " too small" : "");
+        status_ = kSegmentFailed;
+        break;
     case platform::ShmResult::kFailed:
         status_ = kSegmentFailed;
         break;

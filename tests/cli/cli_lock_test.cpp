@@ -125,6 +125,27 @@ TEST(CliLock, ConflictExitsOneAndNamesTheLock) {
     EXPECT_EQ(read_file("/tmp/f"), "k=v\n");
 }
 
+// As flock -E: a conflict exits N, so that it differs from PROGRAM's own 1.
+TEST(CliLock, ConflictExitCodeTellsAConflictFromTheProgram) {
+    hold_smb();
+    const struct {
+        const char *line;
+        int status;
+    } cases[] = {
+        {"$V lock -n -E 7 smb -- true 2>/dev/null", 7},
+        {"$V lock --conflict-exit-code=0 -w 0 smb -- true 2>/dev/null", 0},
+        {"$V lock -E 7 vexoinfo -- false", 1},
+        {"$V lock -E 7 vexoinfo -- true", 0},
+        {"$V lock -n -E 256 smb -- true 2>/dev/null", 125},
+        {"$V lock -n -E x smb -- true 2>/dev/null", 125},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run(c.line).status, c.status) << c.line;
+    EXPECT_EQ(run("$V lock -n -E 7 smb -- true").err,
+              "vexocore: lock smb: held by another process\n");
+    EXPECT_EQ(run_shell("echo >/tmp/go"), 0);
+}
+
 // Killing the wrapper never frees the locks while its program runs: SIGKILL
 // leaves the program holding them; SIGTERM is passed on and waited for.
 TEST(CliLock, KillingTheWrapperKeepsTheLocks) {

@@ -1,6 +1,6 @@
 // vexocore exec, ps, kill, pidfile and op, in the sandbox (a pid namespace
 // of their own, /tmp and the registry segment).
-#include "support/test_support.hpp"
+#include "proc_test_util.hpp"
 
 #include <chrono>
 #include <string>
@@ -8,21 +8,12 @@
 
 namespace {
 
+using proctest::eventually;
 using vexotest::read_file;
 using vexotest::run_shell;
 
 std::string cli(const std::string &args) {
     return std::string(VEXO_CLI) + " " + args;
-}
-
-// Runs the shell test until it holds (up to 20 s on a loaded machine).
-bool eventually(const std::string &test) {
-    for (int i = 0; i < 400; ++i) {
-        if (run_shell(test) == 0)
-            return true;
-        usleep(50000);
-    }
-    return false;
 }
 
 TEST(CliExec, StatusesLikeTimeout) {
@@ -39,7 +30,7 @@ TEST(CliExec, StatusesLikeTimeout) {
         {"exec", 125},
         {"exec true", 125},
         {"exec --nosuch -- true", 125},
-        {"exec -- sh -c 'kill -9 $$'", 125},
+        {"exec -- sh -c 'kill -9 $$'", 128 + 9},
         {"exec -- true 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 "
          "28 29 30",
          0},
@@ -59,10 +50,82 @@ TEST(CliExec, EnvironmentOnlyWithKeepEnv) {
     EXPECT_EQ(run_shell("VEXO_X=1 " + cli("exec --keep-env -- sh -c 'test \"$VEXO_X\" = 1'")), 0);
 }
 
+TEST(CliExec, OutputOnRequestAndTheProgramAfterDashes) {
+    std::string out;
+    EXPECT_EQ(run_shell(cli("exec -- sh -c 'echo out; echo err >&2' 2>&1"), &out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(
+        run_shell(cli("exec --keep-output -- sh -c 'echo out; pwd; echo err >&2' 2>/dev/null"),
+                  &out),
+        0);
+    EXPECT_EQ(out, "out\n/\n");
+    EXPECT_EQ(
+        run_shell(cli("exec --keep-output -t 5 -- sh -c 'echo err >&2; kill -TERM $$' 2>&1"), &out),
+        128 + 15);
+    EXPECT_EQ(out, "err\n");
+    EXPECT_EQ(run_shell(cli("exec -t 5 sleep 0 2>&1"), &out), 125);
+    EXPECT_EQ(out, "vexocore: exec: the program to run goes after \"--\": vexocore exec "
+                   "[OPTION]... -- sleep 0 (see vexocore exec --help)\n");
+    // A signal to the tool reaches the program, which ends by it.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_shell("timeout -s TERM 0.5 " + cli("exec -- sleep 20")), 124);
+    EXPECT_EQ(run_shell("pgrep -f '^/[a-z/]*sleep 20$'"), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(CliPsKill, CommandLineOnlyExactNamesAndSignals) {
+    // A process that keeps running on SIGHUP and ignores SIGTERM, named by
+    // its command line (and forking nothing that would show the same line):
+    // the pid never takes part in a match.
+    ASSERT_EQ(run_shell("(perl -e '$SIG{HUP} = sub { open(my $f, \">>/tmp/hups\"); print $f "
+                        "\"hup\\n\" }; $SIG{TERM} = \"IGNORE\"; sleep 1 while 1' vexo-stubborn "
+                        ">/dev/null 2>&1 &)"),
+              0);
+    ASSERT_TRUE(eventually(cli("ps vexo-stubbor[n] >/dev/null")));
+    std::string pid, out;
+    ASSERT_EQ(run_shell(cli("ps vexo-stubbor[n] | cut -d' ' -f1"), &pid), 0);
+    pid.pop_back();
+    EXPECT_EQ(run_shell(cli("ps '^" + pid + "'")), 1);
+    EXPECT_EQ(run_shell(cli("ps '^[0-9]'")), 1);
+    EXPECT_EQ(run_shell(cli("ps '^perl -e .* vexo-stubbor[n]$'") + " | cut -d' ' -f1", &out), 0);
+    EXPECT_EQ(out, pid + "\n");
+    // -x: the name, whole.
+    EXPECT_EQ(run_shell(cli("ps -x 'perl' | grep -c '^" + pid + " '"), &out), 0);
+    EXPECT_EQ(run_shell(cli("ps -x 'per'")), 1);
+    EXPECT_EQ(run_shell(cli("ps --exact 'vexo-stubborn'")), 1);
+    // --no-kill sends one signal; a HUP does not end it.
+    EXPECT_EQ(run_shell(cli("kill -s HUP --no-kill vexo-stubbor[n]"), &out), 0);
+    EXPECT_EQ(out, "1\n");
+    EXPECT_TRUE(eventually("grep -q hup /tmp/hups"));
+    EXPECT_EQ(run_shell("kill -0 " + pid), 0);
+    // TERM is ignored: SIGKILL follows once the grace period has passed.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_shell(cli("kill --grace 0.5 --signal TERM vexo-stubbor[n]"), &out), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
+    EXPECT_TRUE(eventually("! kill -0 " + pid + " 2>/dev/null"));
+    // A process that ends on the first signal is not waited for the whole grace period.
+    ASSERT_EQ(run_shell("(sleep 42.5 >/dev/null 2>&1 &)"), 0);
+    ASSERT_TRUE(eventually(cli("ps '^sleep 42\\.5$' >/dev/null")));
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_shell(cli("kill -s 15 --grace 10 '^sleep 42\\.5$'")), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(run_shell(cli("kill '^sleep 42\\.5$' 2>&1"), &out), 1);
+    EXPECT_EQ(out, "0\n");
+    const char *usage[] = {"kill -s BOGUS x",
+                           "kill --signal=-1 x",
+                           "kill --grace x y",
+                           "kill --grace 1 --no-kill x",
+                           "kill -s HUP --force x",
+                           "ps -u nosuchuser x",
+                           "ps 'a\\{1'"};
+    for (const char *u : usage)
+        EXPECT_EQ(run_shell(cli(u) + " 2>/dev/null"), 2) << u;
+}
+
 TEST(CliPsKill, ListAndEndOthersButNotItself) {
     ASSERT_EQ(run_shell("(sleep 41.5 & sleep 41.5 &) >/dev/null 2>&1"), 0);
     // Both are there once both have become sleep (a fork shows the shell's line first).
-    ASSERT_TRUE(eventually(cli("ps '^[0-9]* sleep 41\\.5$'") + " | grep -c . | grep -qx 2"));
+    ASSERT_TRUE(eventually(cli("ps '^sleep 41\\.5$'") + " | grep -c . | grep -qx 2"));
     std::string out;
     EXPECT_EQ(run_shell(cli("ps 'sleep 41\\.5' | grep -c '^[0-9]* sleep 41.5$'"), &out), 0);
     EXPECT_EQ(out, "2\n");
@@ -99,11 +162,46 @@ TEST(CliPidFile, CreateNamesTheCommand) {
     EXPECT_EQ(run_shell(cli("pidfile create /tmp/n.pid -- nosuchprogram 2>/dev/null")), 127);
 }
 
+TEST(CliPidFile, OneInstanceNoFileLeftAndRemoveAtTheEnd) {
+    std::string out;
+    ASSERT_EQ(run_shell(cli("pidfile create /tmp/r.pid -- sleep 30") + " >/dev/null 2>&1 &"), 0);
+    ASSERT_TRUE(eventually("test \"$(cat /proc/$(cat /tmp/r.pid 2>/dev/null)/comm 2>/dev/null)\" "
+                           "= sleep"));
+    std::string pid = read_file("/tmp/r.pid");
+    pid.pop_back();
+    EXPECT_EQ(run_shell(cli("pidfile create /tmp/r.pid -- touch /tmp/second 2>&1"), &out), 1);
+    EXPECT_EQ(out, "vexocore: /tmp/r.pid: already running as PID " + pid + "\n");
+    EXPECT_FALSE(vexotest::path_exists("/tmp/second"));
+    EXPECT_EQ(run_shell("kill -KILL " + pid), 0);
+    // A pid file of a process that has ended is stale: taken over.
+    EXPECT_TRUE(eventually(cli("pidfile create /tmp/r.pid -- true")));
+    // Nothing is left by a program that does not start.
+    for (const char *prog : {"nosuchprogram", "/etc/passwd"}) {
+        unlink("/tmp/n.pid");
+        EXPECT_NE(run_shell(cli("pidfile create /tmp/n.pid -- ") + prog + " 2>/dev/null"), 0);
+        EXPECT_FALSE(vexotest::path_exists("/tmp/n.pid")) << prog;
+        EXPECT_NE(run_shell(cli("pidfile create --remove /tmp/n.pid -- ") + prog + " 2>/dev/null"),
+                  0);
+        EXPECT_FALSE(vexotest::path_exists("/tmp/n.pid")) << prog;
+    }
+    // --remove: the file names the program, the tool waits and removes it.
+    EXPECT_EQ(run_shell(cli("pidfile create --remove /tmp/w.pid -- sh -c "
+                            "'test \"$(cat /tmp/w.pid)\" = $$ && exit 3'")),
+              3);
+    EXPECT_FALSE(vexotest::path_exists("/tmp/w.pid"));
+    // A signal to the tool reaches the program; the file goes with it.
+    EXPECT_EQ(run_shell("timeout -s TERM 0.5 " + cli("pidfile create --remove /tmp/w.pid -- "
+                                                     "sleep 20")),
+              124);
+    EXPECT_TRUE(eventually("! test -e /tmp/w.pid"));
+    EXPECT_EQ(run_shell("pgrep -x sleep >/dev/null"), 1);
+}
+
 TEST(CliOp, RunUnderTheRegistryAndList) {
     // While "share" runs, "account" is refused (hard) and "init" soft.
     ASSERT_EQ(run_shell(cli("op run share -- sleep 30") + " >/dev/null 2>&1 &"), 0);
     // Registered before the exec; the kill below needs the command line of sleep.
-    ASSERT_TRUE(eventually(cli("ps '^[0-9]* sleep 30$' >/dev/null")));
+    ASSERT_TRUE(eventually(cli("ps '^sleep 30$' >/dev/null")));
     std::string out;
     EXPECT_EQ(run_shell(cli("op list"), &out), 0);
     EXPECT_EQ(out.substr(0, 6), "share ");
@@ -116,7 +214,7 @@ TEST(CliOp, RunUnderTheRegistryAndList) {
     EXPECT_FALSE(vexotest::path_exists("/tmp/ran"));
     EXPECT_EQ(run_shell(cli("op run -w 1 account -- true 2>/dev/null")), 1);
     EXPECT_EQ(run_shell(cli("op run --ignore-soft init -- sh -c 'vexo=1; exit 5'")), 5);
-    EXPECT_EQ(run_shell(cli("kill --force '^[0-9]* sleep 30$' >/dev/null")), 0);
+    EXPECT_EQ(run_shell(cli("kill --force '^sleep 30$' >/dev/null")), 0);
     EXPECT_TRUE(eventually(cli("op run account -- true")));
     EXPECT_EQ(run_shell(cli("op list"), &out), 0);
     EXPECT_EQ(out, "");

@@ -99,8 +99,8 @@ TEST(FaultReliability, ToolReportsEachFailure) {
         int status;
         const char *message;
     } cases[] = {
-        {"clone,clone3", "EAGAIN", "exec -- true", 125, "ERR_OP_FAILURE)"},
-        {"pipe2", "EMFILE", "exec -t 5 -- true", 125, "ERR_OP_FAILURE)"},
+        {"clone,clone3", "EAGAIN", "exec -- true", 125, "/true: Resource temporarily unavailable"},
+        {"pipe2", "EMFILE", "exec -t 5 -- true", 125, "exec: pipe: Too many open files"},
         {"shmget", "ENOMEM", "op run share -- true", 125, "ERR_OUT_OF_MEMORY)"},
         {"shmat", "ENOMEM", "op run share -- true", 125, "ERR_OUT_OF_MEMORY)"},
         {"flock", "EIO", "op run share -- true", 125, "ERR_OPEN_FAILED)"},

@@ -1,5 +1,6 @@
 // Helpers of the process tests: a probe script that records what its
-// process sees, and waiting for a file that a detached process writes.
+// process sees, and waiting for a file that a detached process writes or
+// for a shell test to hold.
 #pragma once
 
 #include "support/test_support.hpp"
@@ -36,6 +37,16 @@ inline bool wait_for(const std::string &path) {
         if (vexotest::path_exists(path))
             return true;
         usleep(10000);
+    }
+    return false;
+}
+
+// Runs the shell test until it holds, up to 20 s (a loaded machine).
+inline bool eventually(const std::string &test) {
+    for (int i = 0; i < 400; ++i) {
+        if (vexotest::run_shell(test) == 0)
+            return true;
+        usleep(50000);
     }
     return false;
 }

@@ -1,28 +1,68 @@
-// vexocore exec [-t SECONDS] [--keep-env] -- PROGRAM [ARG]...: runs a program
-// detached through the library's timed execution.
+// vexocore exec [-t SECONDS] [--keep-env] [--keep-output] -- PROGRAM [ARG]...:
+// runs a program detached, optionally under a time limit, as timeout(1) does.
 #include "command.hpp"
 #include "locks.hpp"
 #include "run_program.hpp"
 
-#include <vexocore/error.h>
-#include <vexocore/proc.h>
+#include <vexocore/file.h>
 
-#include <climits>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int kExitTimedOut = 124;
 constexpr int kMaxArgs = 30;
 
+// The child as the library's timed execution sets it up: the null device
+// on the standard descriptors (input only, with keep_output), no lock
+// descriptors, a session of its own, "/" as working directory, and only
+// PATH in the environment unless keep_env.  0, or an errno value.
+int detach(bool keep_output, bool keep_env) {
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        ::dup2(null, 0);
+        if (!keep_output) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        if (null > 2)
+            ::close(null);
+    }
+    VLIBCFileCloseLock();
+    ::setsid();
+    if (::chdir("/") != 0)
+        return errno;
+    if (!keep_env) {
+        const char *path = std::getenv("PATH");
+        std::string value = path ? path : "";
+        ::clearenv();
+        if (path && ::setenv("PATH", value.c_str(), 1) != 0)
+            return errno;
+    }
+    return 0;
+}
+
 int run(vexocli::Call &call) {
-    unsigned long limit = ULONG_MAX; // no limit: the library waits as long as it may
+    unsigned long limit = 0;
     if (const char *text = call.value("time-limit")) {
         std::optional<int> s = vexocli::parse_seconds(text);
         if (!s || *s == 0)
             return call.usage_error(std::string("bad time limit '") + text + "'");
         limit = static_cast<unsigned long>(*s);
+    }
+    if (!call.args.empty()) {
+        std::string shown;
+        for (const char *a : call.args)
+            shown += std::string(" ") + a;
+        return call.usage_error(
+            "the program to run goes after \"--\": vexocore exec [OPTION]... --" + shown);
     }
     if (!call.command)
         return call.usage_error("the program to run goes after \"--\"");
@@ -33,46 +73,57 @@ int run(vexocli::Call &call) {
     if (argc > kMaxArgs)
         return call.usage_error("at most " + std::to_string(kMaxArgs) + " arguments to PROGRAM");
     int status = 0;
-    // The library runs a path as given: search PATH here, as a shell would.
     std::string prog = vexocli::find_program(call, command[0], &status);
     if (prog.empty())
         return status;
-    const char *a[kMaxArgs + 1] = {};
-    for (int k = 0; k < argc; ++k)
-        a[k] = command[k + 1];
-    auto exec = call.has("keep-env") ? &VLIBCTimedExecWithEnv : &VLIBCTimedExec;
-    VLIBCErrSet(0);
-    int r = exec(limit, prog.c_str(), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
-                 a[10], a[11], a[12], a[13], a[14], a[15], a[16], a[17], a[18], a[19], a[20], a[21],
-                 a[22], a[23], a[24], a[25], a[26], a[27], a[28], a[29], nullptr);
-    if (r == 0 && VLIBCErrGet() == ERR_TIMER_EXPIRED) {
+    // The program gets its path as argv[0], as the library's executions give it.
+    std::vector<char *> argv(command, command + argc + 1);
+    argv[0] = prog.data();
+    argv.push_back(nullptr);
+    bool keep_output = call.has("keep-output"), keep_env = call.has("keep-env");
+    vexocli::RunSetup setup;
+    int err = 0;
+    bool timed_out = false;
+    setup.prepare = [&] { return detach(keep_output, keep_env); };
+    setup.prepare_err = &err;
+    setup.path = prog.c_str();
+    setup.time_limit = limit;
+    setup.timed_out = &timed_out;
+    status = vexocli::run_program_as(call, argv.data(), setup);
+    if (timed_out) {
         if (call.verbose())
             vexocli::message(std::string(command[0]) + ": time limit of " + std::to_string(limit) +
                              " s expired");
         return kExitTimedOut;
     }
-    if (r < 0)
-        return vexocli::report_failure(command[0], "cannot run or wait for it",
-                                       vexocli::kExitToolFailed);
-    return r;
+    if (status < 0)
+        return call.error(std::string("exec: cannot set up ") + command[0] + ": " +
+                          std::strerror(err));
+    return status;
 }
 
 const vexocli::Command cmd({
     .name = "exec",
     .usage = {"[OPTION]... -- PROGRAM [ARG]..."},
     .summary = "Run PROGRAM detached, optionally under a time limit",
-    .help = "PROGRAM (searched in PATH) runs with at most 30 arguments in a session of\n"
-            "its own, with \"/\" as working directory, /dev/null as input and output,\n"
-            "and only PATH in its environment (all of it with --keep-env).  With a\n"
-            "time limit it is killed when it runs longer (a fraction of a second is\n"
-            "rounded up).\n"
+    .help = "PROGRAM (searched in PATH, and given its path as argv[0]) runs with at\n"
+            "most 30 arguments in a session of its own, with \"/\" as working\n"
+            "directory, /dev/null as input and output (--keep-output leaves its output\n"
+            "and errors on those of vexocore), and only PATH in its environment (all\n"
+            "of it with --keep-env).  With a time limit it gets SIGTERM and SIGKILL\n"
+            "when it runs longer (a fraction of a second is rounded up), as\n"
+            "timeout(1) does.  SIGTERM, SIGINT, SIGHUP and SIGQUIT sent to vexocore are\n"
+            "passed on to PROGRAM.\n"
             "\n"
-            "exit status: that of PROGRAM; 124 the time limit expired (said with -v);\n"
-            "125 vexocore failed, a signal ended PROGRAM, or a usage error; 126 PROGRAM\n"
-            "cannot be executed; 127 PROGRAM was not found.\n",
+            "exit status: that of PROGRAM (128+N when signal N ended it); 124 the time\n"
+            "limit expired (said with -v); 125 vexocore failed or a usage error; 126\n"
+            "PROGRAM cannot be executed; 127 PROGRAM was not found.\n",
     .options = {vexocli::kOptTimeLimit,
                 {"keep-env", 0, nullptr, "give PROGRAM the whole environment, not only PATH"},
+                {"keep-output", 0, nullptr,
+                 "leave PROGRAM's standard output and error on those of vexocore"},
                 vexocli::kOptVerbose},
+    .max_args = -1,
     .runs_program = true,
     .command_after_dashes = true,
     .run = run,

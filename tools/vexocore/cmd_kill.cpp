@@ -1,64 +1,117 @@
-// vexocore kill [--force] PATTERN: ends the processes that match.
+// vexocore kill [OPTION]... PATTERN: ends the processes that match.
 #include "command.hpp"
+#include "proc_util.hpp"
 
-#include <vexocore/proc.h>
-
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int kSlots = 256;
+constexpr double kDefaultGrace = 0.1;
+constexpr double kMaxGrace = 86400;
 
-// Signals the matches but this process; returns how many, or -1.
-int signal_others(const char *pattern, int sig) {
-    int pids[kSlots];
-    int n = VLIBCPs(pattern, pids, kSlots);
-    if (n < 0)
-        return -1;
-    int sent = 0;
-    for (int k = 0; k < n && k < kSlots; ++k) {
-        if (pids[k] > 0 && pids[k] != getpid()) {
-            ::kill(pids[k], sig);
-            ++sent;
+// A process that has ended: gone, or a zombie waiting for its parent.
+bool ended(int pid) {
+    char path[32], buf[512];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0)
+        return true;
+    buf[n] = '\0';
+    const char *close = std::strrchr(buf, ')');
+    return !close || close[1] != ' ' || close[2] == 'Z' || close[2] == 'X';
+}
+
+// Waits up to seconds for every one of pids to end.
+void wait_for_end(const std::vector<int> &pids, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (std::size_t k = 0; k < pids.size();) {
+        if (ended(pids[k])) {
+            ++k;
+            continue;
         }
+        if (std::chrono::steady_clock::now() >= until)
+            return;
+        ::usleep(10000);
     }
-    return sent;
 }
 
 int run(vexocli::Call &call) {
     const char *pattern = call.args[0];
-    bool force = call.has("force");
-    // The library's VLIBCKill would end this tool too: its command line
-    // holds the pattern.  The same two passes, leaving it out.
-    int first = signal_others(pattern, force ? SIGKILL : SIGTERM);
-    if (first < 0)
-        return vexocli::report_failure(pattern, "cannot search the processes");
-    if (!force)
-        ::usleep(100000);
-    if (signal_others(pattern, SIGKILL) < 0)
-        return vexocli::report_failure(pattern, "cannot search the processes");
-    std::printf("%d\n", first);
-    if (!first && call.verbose())
+    int sig = call.has("force") ? SIGKILL : SIGTERM;
+    if (const char *text = call.value("signal")) {
+        sig = vexocli::parse_signal(text);
+        if (sig <= 0)
+            return call.usage_error(std::string("bad signal '") + text + "'");
+    }
+    double grace = kDefaultGrace;
+    if (const char *text = call.value("grace")) {
+        char *end = nullptr;
+        grace = std::strtod(text, &end);
+        if (end == text || *end || !std::isfinite(grace) || grace < 0 || grace > kMaxGrace)
+            return call.usage_error(std::string("bad number of seconds '") + text + "'");
+    }
+    std::vector<int> pids;
+    if (int status = vexocli::find_processes(call, &pids); status >= 0)
+        return status;
+    for (int pid : pids)
+        ::kill(pid, sig);
+    if (!call.has("no-kill")) {
+        // Whatever still matches after the grace period gets SIGKILL.
+        if (!call.has("force"))
+            wait_for_end(pids, grace);
+        std::vector<int> left;
+        if (int status = vexocli::find_processes(call, &left); status >= 0)
+            return status;
+        for (int pid : left)
+            ::kill(pid, SIGKILL);
+    }
+    std::printf("%zu\n", pids.size());
+    if (pids.empty() && call.verbose())
         vexocli::message(std::string("no process matches '") + pattern + "'");
     if (std::fflush(stdout) != 0)
         return vexocli::kExitFailed;
-    return first ? vexocli::kExitOk : vexocli::kExitNo;
+    return pids.empty() ? vexocli::kExitNo : vexocli::kExitOk;
 }
 
 const vexocli::Command cmd({
     .name = "kill",
     .usage = {"[OPTION]... PATTERN"},
     .summary = "End the processes that \"vexocore ps PATTERN\" lists",
-    .help = "Sends SIGTERM, then after 100 ms SIGKILL to those that still match; with\n"
-            "--force SIGKILL at once.  This tool's own process is left out.  Prints\n"
-            "how many processes were found.\n"
+    .help = "Sends SIGTERM (or the signal of --signal) to the processes that \"vexocore\n"
+            "ps\" with the same PATTERN and options lists, waits until they have ended\n"
+            "or the grace period has passed, and sends SIGKILL to those that still\n"
+            "match, as pkill followed by pkill -KILL would; --no-kill sends only the\n"
+            "first signal (\"kill -s HUP --no-kill\" to make daemons reload), --force\n"
+            "sends SIGKILL at once.  Never signalled: pid 1, kernel threads, this tool\n"
+            "and the processes that started it; a PATTERN that matches every command\n"
+            "line is refused.  Prints how many processes were signalled first.\n"
             "\n"
-            "exit status: 0 one was found; 1 none was (said with -v); 2 failed or a\n"
-            "usage error.\n",
-    .options = {{"force", 0, nullptr, "send SIGKILL at once"}, vexocli::kOptVerbose},
+            "exit status: 0 one was signalled; 1 none matched (said with -v); 2 failed\n"
+            "or a usage error.\n",
+    .options = {{"signal", 's', "SIGNAL",
+                 "send SIGNAL (a name such as HUP or a number) first; default TERM", nullptr,
+                 "force"},
+                {"grace", 0, "SECONDS",
+                 "wait up to SECONDS (a fraction too) before the SIGKILL; default 0.1", nullptr,
+                 "no-kill"},
+                {"no-kill", 0, nullptr, "send only the first signal, never SIGKILL"},
+                {"force", 0, nullptr, "send SIGKILL at once"},
+                vexocli::kOptExactName,
+                vexocli::kOptUser,
+                vexocli::kOptVerbose},
     .min_args = 1,
     .max_args = 1,
     .run = run,

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -36,11 +37,19 @@ int run(vexocli::Call &call) {
         return call.usage_error("name at least one lock (vexocore lock --list names them)");
     if (!call.command)
         return call.usage_error("the program to run goes after \"--\"");
+    int conflict = vexocli::kExitNo;
+    if (const char *text = call.value("conflict-exit-code")) {
+        char *end = nullptr;
+        long n = std::strtol(text, &end, 10);
+        if (end == text || *end || n < 0 || n > 255)
+            return call.usage_error(std::string("bad exit code '") + text + "' (0 to 255)");
+        conflict = static_cast<int>(n);
+    }
     vexocli::LockRequest locks;
     if (int status = locks.read(call, call.args); status >= 0)
         return status;
     if (int status = locks.take(call); status != vexocli::kExitOk)
-        return status == vexocli::kExitNo ? status : call.failure_status();
+        return status == vexocli::kExitNo ? conflict : call.failure_status();
     if (!locks.pass_on()) {
         locks.release();
         return call.error(std::string("lock: cannot pass the locks on: ") + std::strerror(errno));
@@ -72,10 +81,10 @@ const vexocli::Command cmd({
             "  vexocore lock vexoinfo -- sh -c \\\n"
             "    'n=$(vexocore get F count); vexocore set F count $((n + 1))'\n"
             "\n"
-            "exit status: that of PROGRAM (128+N when signal N ended it); 1 a lock is\n"
-            "held elsewhere (with --wait or --nonblock; PROGRAM did not run); 125\n"
-            "vexocore failed or a usage error; 126 PROGRAM cannot be executed; 127\n"
-            "PROGRAM was not found.\n",
+            "exit status: that of PROGRAM (128+N when signal N ended it); 1 (or the N\n"
+            "of --conflict-exit-code) a lock is held elsewhere (with --wait or\n"
+            "--nonblock; PROGRAM did not run); 125 vexocore failed or a usage error;\n"
+            "126 PROGRAM cannot be executed; 127 PROGRAM was not found.\n",
     .options = {{"shared", 's', nullptr, "take the locks shared"},
                 {"nonblock", 'n', nullptr, "fail at once when a lock is held elsewhere", nullptr,
                  "wait"},
@@ -83,6 +92,8 @@ const vexocli::Command cmd({
                  "give up when the locks are not free within SECONDS (a fraction is rounded up; "
                  "0: one attempt); default: wait as long as it takes",
                  nullptr, nullptr, "timeout"},
+                {"conflict-exit-code", 'E', "N",
+                 "exit N (0 to 255), not 1, when a lock is held elsewhere, as flock -E does"},
                 {"list", 0, nullptr, "print the lock names, lock words and files"}},
     .min_args = 0,
     .max_args = -1,

@@ -2,6 +2,7 @@
 // registry.
 #include "command.hpp"
 #include "locks.hpp"
+#include "proc_util.hpp"
 #include "run_program.hpp"
 
 #include <vexocore/proc.h>
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,11 +27,46 @@ int op_id(const char *name) {
     return -1;
 }
 
-int run_list(vexocli::Call &) {
+constexpr char kRegistryLock[] = "/tmp/procreg.lock";
+constexpr key_t kRegistryKey = 888;
+constexpr std::size_t kRegistrySize = 132;
+
+// Why the library refused the registry when another user made or holds its
+// lock file or segment ("" when that is not why), as its log line says.
+std::string refusal() {
+    std::string why = vexocli::untrusted_reason(kRegistryLock, false);
+    if (!why.empty())
+        return std::string(kRegistryLock) + " is " + why;
+    int id = ::shmget(kRegistryKey, 0, 0);
+    struct shmid_ds ds {};
+    if (id < 0 || ::shmctl(id, IPC_STAT, &ds) != 0)
+        return "";
+    const uid_t me = ::geteuid();
+    const std::string segment = "the registry segment (key " + std::to_string(kRegistryKey) + ")";
+    for (uid_t uid : {ds.shm_perm.uid, ds.shm_perm.cuid})
+        if (uid != 0 && uid != me)
+            return segment + " belongs to uid " + std::to_string(uid);
+    if (ds.shm_perm.mode & 022)
+        return segment + " is writable by others";
+    if (ds.shm_segsz < kRegistrySize)
+        return segment + " is too small";
+    return "";
+}
+
+// The failure of a registry call: its refusal when that is why, else the
+// library's error.
+int registry_failure(const vexocli::Call &call, const std::string &who, const char *what) {
+    std::string why = refusal();
+    if (!why.empty())
+        return call.error(who + ": " + what + ": " + why + " (refused)");
+    return vexocli::report_failure(who, what, call.failure_status());
+}
+
+int run_list(vexocli::Call &call) {
     OpEntry entries[kSlots];
     int n = VLIBCOperationList(entries, kSlots);
     if (n < 0)
-        return vexocli::report_failure("op list", "cannot read the registry");
+        return registry_failure(call, "op list", "cannot read the registry");
     for (int k = 0; k < n && k < kSlots; ++k)
         std::printf("%s %d\n", VLIBCOperationGetName(entries[k].opId), entries[k].pid);
     return std::fflush(stdout) == 0 ? vexocli::kExitOk : vexocli::kExitFailed;
@@ -51,8 +90,7 @@ int run_run(vexocli::Call &call) {
     int conflicts[kSlots], n = kSlots;
     int r = VLIBCOperationRegister(id, options, conflicts, &n, wait_ms);
     if (r < 0)
-        return vexocli::report_failure(std::string("op ") + name, "cannot register",
-                                       vexocli::kExitToolFailed);
+        return registry_failure(call, std::string("op ") + name, "cannot register");
     if (r > 0) {
         std::string text = std::string("op ") + name + ": in the way:";
         for (int k = 0; k < n && k < kSlots; ++k)

@@ -1,53 +1,28 @@
 // vexocore ps PATTERN: the processes whose command line matches.
 #include "command.hpp"
-
-#include <vexocore/proc.h>
+#include "proc_util.hpp"
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The content of /proc/PID/FILE with NULs as spaces, less trailing blanks.
-std::string proc_text(int pid, const char *file) {
-    std::string text, path = "/proc/" + std::to_string(pid) + "/" + file;
-    if (std::FILE *f = std::fopen(path.c_str(), "re")) {
-        int c;
-        while ((c = std::fgetc(f)) != EOF)
-            text += c ? static_cast<char>(c) : ' ';
-        std::fclose(f);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
-        text.pop_back();
-    return text;
-}
-
-// The command line of pid, or "[name]" for a process without one.
-std::string command_line(int pid) {
-    std::string text = proc_text(pid, "cmdline");
-    return text.empty() ? "[" + proc_text(pid, "comm") + "]" : text;
-}
-
 int run(vexocli::Call &call) {
-    const char *pattern = call.args[0];
-    std::vector<int> pids(256);
-    int n;
-    while ((n = VLIBCPs(pattern, pids.data(), static_cast<int>(pids.size()))) >
-           static_cast<int>(pids.size()))
-        pids.resize(static_cast<std::size_t>(n) * 2);
-    if (n < 0)
-        return vexocli::report_failure(pattern, "cannot search the processes");
+    std::vector<int> pids;
+    if (int status = vexocli::find_processes(call, &pids); status >= 0)
+        return status;
     int shown = 0;
-    for (int k = 0; k < n; ++k) {
-        if (pids[k] == getpid())
-            continue;
-        std::printf("%d %s\n", pids[k], command_line(pids[k]).c_str());
+    for (int pid : pids) {
+        // One line per process, whatever its command line holds.
+        std::string line = vexocli::printable_command_line(pid);
+        if (line.empty())
+            continue; // ended since it was found
+        std::printf("%d %s\n", pid, line.c_str());
         ++shown;
     }
     if (!shown && call.verbose())
-        vexocli::message(std::string("no process matches '") + pattern + "'");
+        vexocli::message(std::string("no process matches '") + call.args[0] + "'");
     if (std::fflush(stdout) != 0)
         return vexocli::kExitFailed;
     return shown ? vexocli::kExitOk : vexocli::kExitNo;
@@ -57,14 +32,21 @@ const vexocli::Command cmd({
     .name = "ps",
     .usage = {"[OPTION]... PATTERN"},
     .summary = "List the processes whose command line matches PATTERN",
-    .help = "Prints \"PID COMMAND-LINE\" for every process whose line of that form\n"
-            "matches PATTERN, a POSIX basic regular expression, read from /proc with\n"
-            "no shell; a process without a command line shows as \"[name]\".  This\n"
-            "tool's own process is left out.\n"
+    .help = "Prints \"PID COMMAND-LINE\" for every process whose command line (its\n"
+            "arguments joined by spaces, never the pid) matches PATTERN, a POSIX basic\n"
+            "regular expression, read from /proc with no shell, as pgrep -f -a does;\n"
+            "with --exact, for every process whose name PATTERN matches whole, as\n"
+            "pgrep -x does.  A byte of a command line that is not printable text\n"
+            "shows as '?', so that each process is one line.\n"
+            "\n"
+            "These are the processes that \"vexocore kill\" with the same PATTERN and\n"
+            "options signals: never pid 1, kernel threads, this tool or the processes\n"
+            "that started it (the shell, whose command line may hold PATTERN).  A\n"
+            "PATTERN that matches every command line (\"\", \".\", \"^\") is refused.\n"
             "\n"
             "exit status: 0 one matched; 1 none did (said with -v); 2 failed or a\n"
             "usage error.\n",
-    .options = {vexocli::kOptVerbose},
+    .options = {vexocli::kOptExactName, vexocli::kOptUser, vexocli::kOptVerbose},
     .min_args = 1,
     .max_args = 1,
     .run = run,

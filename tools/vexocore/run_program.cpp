@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kForwarded[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_timed_out = 0;
 
 bool runnable(const std::string &path) {
     struct stat st {};
@@ -29,10 +31,27 @@ void forward(int sig) {
         ::kill(static_cast<pid_t>(g_child), sig);
 }
 
+// The time limit: the program is ended here, in the handler, so that no
+// wait can miss it.
+void expire(int) {
+    if (g_child > 0) {
+        g_timed_out = 1;
+        ::kill(static_cast<pid_t>(g_child), SIGTERM);
+        ::kill(static_cast<pid_t>(g_child), SIGKILL);
+    }
+}
+
 } // namespace
 
 int run_program(const Call &call, char **command, const std::function<int()> &prepare,
                 int *prepare_err) {
+    RunSetup setup;
+    setup.prepare = prepare;
+    setup.prepare_err = prepare_err;
+    return run_program_as(call, command, setup);
+}
+
+int run_program_as(const Call &call, char **command, const RunSetup &setup) {
     // The child reports a failed preparation through a pipe that its exec
     // closes: nothing read means the program runs.
     int report[2];
@@ -42,6 +61,7 @@ int run_program(const Call &call, char **command, const std::function<int()> &pr
     sigemptyset(&block);
     for (int sig : kForwarded)
         sigaddset(&block, sig);
+    sigaddset(&block, SIGALRM);
     sigprocmask(SIG_BLOCK, &block, &old);
     pid_t pid = ::fork();
     if (pid < 0) {
@@ -55,8 +75,8 @@ int run_program(const Call &call, char **command, const std::function<int()> &pr
     if (pid == 0) {
         sigprocmask(SIG_SETMASK, &old, nullptr);
         ::close(report[0]);
-        if (prepare) {
-            int err = prepare();
+        if (setup.prepare) {
+            int err = setup.prepare();
             if (err != 0) {
                 if (::write(report[1], &err, sizeof err) != static_cast<ssize_t>(sizeof err))
                     std::fprintf(stderr, "vexocore: %s: %s\n", call.entry().name,
@@ -64,15 +84,32 @@ int run_program(const Call &call, char **command, const std::function<int()> &pr
                 _exit(kExitToolFailed);
             }
         }
+        if (setup.path) {
+            ::execv(setup.path, command);
+            int err = errno;
+            std::fprintf(stderr, "vexocore: %s: %s: %s\n", call.entry().name, command[0],
+                         std::strerror(err));
+            _exit(err == ENOENT ? kExitNotFound : kExitCannotRun);
+        }
         _exit(exec_program(call, command));
     }
     ::close(report[1]);
     g_child = pid;
+    g_timed_out = 0;
+    if (setup.child)
+        *setup.child = pid;
     struct sigaction sa {};
     sa.sa_handler = forward;
     sigemptyset(&sa.sa_mask);
     for (int sig : kForwarded)
         sigaction(sig, &sa, nullptr);
+    if (setup.time_limit) {
+        sa.sa_handler = expire;
+        sigaction(SIGALRM, &sa, nullptr);
+        struct itimerval limit {};
+        limit.it_value.tv_sec = static_cast<time_t>(setup.time_limit);
+        setitimer(ITIMER_REAL, &limit, nullptr);
+    }
     sigprocmask(SIG_SETMASK, &old, nullptr);
     int err = 0;
     ssize_t n;
@@ -85,9 +122,16 @@ int run_program(const Call &call, char **command, const std::function<int()> &pr
         if (errno != EINTR)
             return call.error(std::string(call.entry().name) +
                               ": waitpid: " + std::strerror(errno));
+    if (setup.time_limit) {
+        struct itimerval off {};
+        setitimer(ITIMER_REAL, &off, nullptr);
+    }
+    g_child = 0;
+    if (setup.timed_out)
+        *setup.timed_out = g_timed_out != 0;
     if (n == static_cast<ssize_t>(sizeof err)) {
-        if (prepare_err)
-            *prepare_err = err;
+        if (setup.prepare_err)
+            *setup.prepare_err = err;
         return -1;
     }
     if (WIFSIGNALED(status))

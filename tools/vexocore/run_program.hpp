@@ -1,7 +1,7 @@
 // Running the program of a command that runs one: in a child, with the
 // signals that end a wrapper passed on to it while the wrapper waits ("lock",
-// "sem lock"), or in place of the tool ("pidfile create", "op run"), or
-// found in PATH for the library to run ("exec").
+// "sem lock", "exec", "pidfile create --remove"), or in place of the tool
+// ("pidfile create", "op run").
 #pragma once
 
 #include "command.hpp"
@@ -20,6 +20,19 @@ namespace vexocli {
 // SIGQUIT are passed on to the child while it runs.
 int run_program(const Call &call, char **command, const std::function<int()> &prepare = nullptr,
                 int *prepare_err = nullptr);
+
+// How run_program_as runs a program, beyond run_program.
+struct RunSetup {
+    std::function<int()> prepare; // as run_program's
+    int *prepare_err = nullptr;   // as run_program's
+    const char *path = nullptr;   // executed as it is (execv), not searched in PATH
+    unsigned long time_limit = 0; // seconds, 0 for none: then SIGTERM and SIGKILL
+    bool *timed_out = nullptr;    // set when the time limit ended the program
+    pid_t *child = nullptr;       // the program's pid, once it was started
+};
+
+// run_program with setup: the same results and signals passed on.
+int run_program_as(const Call &call, char **command, const RunSetup &setup);
 
 // Replaces this process by command (argv, searched in PATH); returns only on
 // failure, 127 when the program was not found and 126 when it cannot be
