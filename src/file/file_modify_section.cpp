@@ -7,6 +7,7 @@
 #include <vexocore/file.h>
 #include <vexocore/string.h>
 
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -32,42 +33,40 @@ using vlibc::file::SectionEdit;
 // the readers find is the new value, once.  A removed section takes the
 // lines that carry its pairs along: left behind, they would be read as
 // pairs of the section before.
-class SectionCopier final : public vlibc::ReplaceCopier {
+//
+// Outside a section of the name only the lines that begin with its header
+// text can change anything: the lines before such a line go out as one span.
+class SectionCopier final : public vlibc::ReplaceBlockCopier {
   public:
     explicit SectionCopier(const SectionEdit &edit)
         : e_(edit), name_(edit.new_name ? edit.new_name : edit.section),
-          format_(edit.format ? edit.format : vlibc::file::kDefaultPairFormat) {}
+          format_(edit.format ? edit.format : vlibc::file::kDefaultPairFormat),
+          header_(std::string("[") + edit.section + "]") {}
 
-    Verdict line(char *line, std::size_t len, std::string_view text,
-                 vlibc::ReplaceOutput &out) override {
-        if (line[0] == '[') {
-            if (pending_ && !write_section(out))
-                return kAbandon;
-            const int n = static_cast<int>(len);
-            inside_ =
-                VLIBCIFileIsSection(line, n) && VLIBCIFileMatchSection(line, n, e_.section) == 1;
+    Verdict block(char *data, std::size_t size, bool may_hold_nul,
+                  vlibc::ReplaceOutput &out) override {
+        char *p = data;
+        char *const end = data + size;
+        while (p < end) {
             if (!inside_) {
-                out.put(line, len);
-                return kGoOn;
+                char *h = next_header(p, end);
+                out.put_span(p, static_cast<std::size_t>(h - p));
+                if (h == end)
+                    break;
+                p = h;
             }
-            found_ = true;
-            pending_ = e_.replace;
-            reading_ = e_.key && !read_done_;
-            return kGoOn;
-        }
-        if (!inside_) {
-            out.put(line, len);
-            return kGoOn;
-        }
-        if (vlibc::file::is_comment(text)) {
-            if (e_.replace)
-                kept_.emplace_back(line, len);
-            else if (!vlibc::file::sep_pair(text))
-                out.put(line, len);
-        }
-        if (reading_ && !read_pair(line, text)) {
-            failed_ = true;
-            return kAbandon;
+            auto *lf = static_cast<char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const std::size_t len =
+                lf ? static_cast<std::size_t>(lf + 1 - p) : static_cast<std::size_t>(end - p);
+            // A C string while it is looked at: the byte after it may be the
+            // next line's first.
+            const vlibc::file::TerminatedLine hold(p, len);
+            std::string_view text(p, len);
+            if (may_hold_nul)
+                text = vlibc::until_nul(text);
+            if (!line(p, len, text, out))
+                return kAbandon;
+            p += len;
         }
         return kGoOn;
     }
@@ -83,6 +82,51 @@ class SectionCopier final : public vlibc::ReplaceCopier {
     bool failed() const { return failed_; }
 
   private:
+    // The first line at or after p (a line's first byte) that begins with
+    // the header text, or end.
+    char *next_header(char *p, char *end) const {
+        for (char *from = p;;) {
+            char *h = vlibc::find_bytes(from, static_cast<std::size_t>(end - from), header_);
+            if (!h)
+                return end;
+            if (h == p || h[-1] == '\n')
+                return h;
+            from = h + 1;
+        }
+    }
+
+    // One line that may change the copy: false to abandon.
+    bool line(char *line, std::size_t len, std::string_view text, vlibc::ReplaceOutput &out) {
+        if (line[0] == '[') {
+            if (pending_ && !write_section(out))
+                return false;
+            const int n = static_cast<int>(len);
+            inside_ =
+                VLIBCIFileIsSection(line, n) && VLIBCIFileMatchSection(line, n, e_.section) == 1;
+            if (!inside_) {
+                out.put(line, len);
+                return true;
+            }
+            found_ = true;
+            pending_ = e_.replace;
+            reading_ = e_.key && !read_done_;
+            return true;
+        }
+        if (!inside_) {
+            out.put(line, len);
+            return true;
+        }
+        if (vlibc::file::is_comment(text)) {
+            if (e_.replace)
+                kept_.emplace_back(line, len);
+            else if (!vlibc::file::sep_pair(text))
+                out.put(line, len);
+        }
+        if (reading_ && !read_pair(line, text))
+            return !(failed_ = true);
+        return true;
+    }
+
     // A body line read into the first section's pairs as VLIBCFileGetSection
     // reads it; line is a C string that may be cut in place.
     bool read_pair(char *line, std::string_view text) {
@@ -158,6 +202,7 @@ class SectionCopier final : public vlibc::ReplaceCopier {
     const SectionEdit &e_;
     const char *name_;
     const char *format_;
+    const std::string header_;      // "[section]", how its header lines begin
     std::vector<std::string> kept_; // the comment lines of the body being walked
     bool inside_ = false, found_ = false, failed_ = false, format_checked_ = false;
     bool pending_ = false;   // a body is being walked; its new section is not yet written

@@ -1,5 +1,6 @@
 #include "file/file_impl.hpp"
 #include "file/file_safe_replace.hpp"
+#include "internal/line_reader.hpp"
 
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
@@ -106,14 +107,14 @@ class KeyIndex {
 // The caller's line format reaches printf: it cannot be a literal here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-class SetKeysCopier final : public vlibc::ReplaceCopier {
+class SetKeysCopier final : public vlibc::ReplaceBlockCopier {
   public:
     SetKeysCopier(SzHash *set, SzHash *remove, const KeyIndex &index, const char *format)
         : set_(set), remove_(remove), index_(index), format_(format),
           format_last_(*format ? static_cast<unsigned char>(format[std::strlen(format) - 1]) : -1) {
     }
     // A creation that lost the name to another writer starts over on that
-    // file.  Only line() takes keys out of the hashes, and a creation pass
+    // file.  Only block() takes keys out of the hashes, and a creation pass
     // reads no line, so the hashes are as the caller gave them.
     void start() override {
         last_ = -1;
@@ -121,33 +122,27 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
     }
 
     // Each line's key is looked up in the hashes: one or two lookups a line,
-    // whatever the number of keys.
-    Verdict line(char *line, std::size_t len, std::string_view text,
-                 vlibc::ReplaceOutput &out) override {
-        // Unlike the key test, blanks before a comment mark are passed over,
-        // and quotes around the whole line are dropped first.
-        std::string_view t = vlibc::str::trim_unquote(text);
-        std::optional<vlibc::file::KeyPiece> kp;
-        if (vlibc::file::is_comment(t) || !(kp = vlibc::file::key_piece(t)))
-            return keep(line, len, out);
-        KeyIndex::Entry *e = index_.find(vlibc::str::trim_unquote(kp->piece));
-        if (!e || !(e->set || e->remove))
-            return keep(line, len, out);
-        // The hashes' own copy of the key: a C string that stays in place.
-        const char *key = e->key;
-        if (e->remove) {
-            e->remove = false;
-            if (!VLIBCSzHashRemoveKey(remove_, key))
-                return fail_remove(line, key);
-            ++count_;
-            return kGoOn;
+    // whatever the number of keys.  The lines between two changed ones go
+    // out as one span of the block.
+    Verdict block(char *data, std::size_t size, bool may_hold_nul,
+                  vlibc::ReplaceOutput &out) override {
+        char *run = data, *p = data;
+        char *const end = data + size;
+        while (p < end) {
+            auto *lf = static_cast<char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            char *next = lf ? lf + 1 : end;
+            std::string_view text(p, static_cast<std::size_t>(next - p));
+            if (may_hold_nul)
+                text = vlibc::until_nul(text);
+            if (KeyIndex::Entry *e = entry_of(text)) {
+                keep(run, p, out);
+                if (!change(e, text, out))
+                    return kAbandon;
+                run = next;
+            }
+            p = next;
         }
-        e->set = false;
-        out.print(format_, key, VLIBCSzHashGetValue(set_, key));
-        last_ = format_last_;
-        if (!VLIBCSzHashRemoveKey(set_, key))
-            return fail_remove(line, key);
-        ++count_;
+        keep(run, end, out);
         return kGoOn;
     }
 
@@ -185,21 +180,51 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
     int count() const { return count_; }
 
   private:
-    Verdict keep(const char *line, std::size_t len, vlibc::ReplaceOutput &out) {
-        out.put(line, len);
-        last_ = static_cast<unsigned char>(line[len - 1]);
-        return kGoOn;
+    // The entry of the key of a line that is set or removed, or null.
+    // Unlike the key test, blanks before a comment mark are passed over,
+    // and quotes around the whole line are dropped first.
+    KeyIndex::Entry *entry_of(std::string_view text) const {
+        std::string_view t = vlibc::str::trim_unquote(text);
+        std::optional<vlibc::file::KeyPiece> kp;
+        if (vlibc::file::is_comment(t) || !(kp = vlibc::file::key_piece(t)))
+            return nullptr;
+        KeyIndex::Entry *e = index_.find(vlibc::str::trim_unquote(kp->piece));
+        return e && (e->set || e->remove) ? e : nullptr;
     }
 
-    Verdict fail_remove(const char *line, const char *key) {
+    // The line of the entry's key: dropped, or written with its new value.
+    bool change(KeyIndex::Entry *e, std::string_view text, vlibc::ReplaceOutput &out) {
+        // The hashes' own copy of the key: a C string that stays in place.
+        const char *key = e->key;
+        if (e->remove) {
+            e->remove = false;
+            if (!VLIBCSzHashRemoveKey(remove_, key))
+                return fail_remove(text, key);
+            ++count_;
+            return true;
+        }
+        e->set = false;
+        out.print(format_, key, VLIBCSzHashGetValue(set_, key));
+        last_ = format_last_;
+        if (!VLIBCSzHashRemoveKey(set_, key))
+            return fail_remove(text, key);
+        ++count_;
+        return true;
+    }
+
+    // The lines from from to to, unchanged.
+    void keep(const char *from, const char *to, vlibc::ReplaceOutput &out) {
+        if (to == from)
+            return;
+        out.put_span(from, static_cast<std::size_t>(to - from));
+        last_ = static_cast<unsigned char>(to[-1]);
+    }
+
+    bool fail_remove(std::string_view line, const char *key) {
         VLIBC_LOG(LOG_ERR, "VLIBCSzHashRemoveKey() szKey=%s", key);
-        return fail(line);
-    }
-
-    Verdict fail(const char *line) {
-        VLIBC_LOG(LOG_ERR, "VLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s", line,
-                  format_);
-        return kAbandon;
+        VLIBC_LOG(LOG_ERR, "VLIBILineKeyMoveHash2File() failed! szBuf=%.*s, szFormat=%s",
+                  static_cast<int>(line.size()), line.data(), format_);
+        return false;
     }
 
     SzHash *set_;

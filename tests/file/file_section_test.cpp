@@ -286,6 +286,37 @@ TEST(FileSectionWrite, CommentLinesThatHoldPairsStayOnce) {
     EXPECT_EQ(section(path, "Unit"), (Pairs{{"A", "1"}}));
 }
 
+// A file larger than a rewrite reads at once: the section whose header
+// lies across that border, and the last one, are found and rewritten as in
+// a small file.
+TEST(FileSectionWrite, LargeFile) {
+    TempDir dir;
+    const std::string path = dir.file("big.conf");
+    const std::size_t border = std::size_t{8} << 20;
+    std::string text, across, last;
+    for (int i = 0; text.size() < border + 65536; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        if (text.size() < border && text.size() + name.size() + 3 > border)
+            across = name;
+        text += "[" + name + "]\nk=v" + std::to_string(i) + "\n";
+        last = name;
+    }
+    auto replaced = [](std::string t, const std::string &name, const std::string &with) {
+        const std::size_t at = t.find("[" + name + "]\n");
+        return t.replace(
+            at, t.find('[', at + 1) == std::string::npos ? t.size() - at : t.find('[', at + 1) - at,
+            with);
+    };
+    ASSERT_FALSE(across.empty());
+    write_file(path, text);
+    ASSERT_EQ(VLIBCFileSetSectionValue(path.c_str(), across.c_str(), "k", "new", "%s=%s\n"), 0);
+    std::string want = replaced(text, across, "[" + across + "]\nk=new\n");
+    EXPECT_TRUE(read_file(path) == want);
+    ASSERT_EQ(VLIBCFileRemoveSection(path.c_str(), last.c_str()), 1);
+    want = replaced(want, last, "");
+    EXPECT_TRUE(read_file(path) == want);
+}
+
 TEST(FileSectionWrite, SetValueRewritesTheSectionInBucketOrder) {
     TempDir dir;
     std::string path = dir.file("s.conf");
