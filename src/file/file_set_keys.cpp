@@ -33,7 +33,10 @@ class KeyIndex {
         bool set, remove; // held (and not yet consumed) by that hash
     };
 
-    ~KeyIndex() { std::free(slots_); }
+    ~KeyIndex() {
+        std::free(slots_);
+        std::free(filter_);
+    }
 
     // False on ERR_OUT_OF_MEMORY.
     bool build(const SzHash *set, const SzHash *remove) {
@@ -42,7 +45,8 @@ class KeyIndex {
         while (cap < 2 * static_cast<std::size_t>(n))
             cap *= 2;
         slots_ = static_cast<Entry *>(std::calloc(cap, sizeof(Entry)));
-        if (!slots_) {
+        filter_ = static_cast<std::uint64_t *>(std::calloc(kFilterWords, sizeof(std::uint64_t)));
+        if (!slots_ || !filter_) {
             VLIBC_ERR(ERR_OUT_OF_MEMORY);
             return false;
         }
@@ -55,6 +59,8 @@ class KeyIndex {
 
     Entry *find(std::string_view key) const {
         const std::uint64_t sum = hash(key);
+        if (!(filter_[filter_bit(sum) / 64] >> (filter_bit(sum) % 64) & 1))
+            return nullptr;
         for (std::size_t i = sum & mask_;; i = (i + 1) & mask_) {
             Entry &e = slots_[i];
             if (!e.key)
@@ -65,20 +71,38 @@ class KeyIndex {
     }
 
   private:
-    // Eight bytes at a time, each group mixed in with a multiply.
+    // Most lines of a file hold none of the keys: a bit per sum's top bits,
+    // a table small enough to stay in the first-level cache, turns most of
+    // them away before the slots are looked at.
+    static constexpr std::size_t kFilterWords = 1024;
+    static std::size_t filter_bit(std::uint64_t sum) { return sum >> 48; }
+
+    // Eight bytes at a time, each group mixed in with a multiply; the last
+    // group is the key's last eight bytes (or two overlapping four-byte
+    // halves of a shorter key), read at once.
     static std::uint64_t hash(std::string_view s) {
         const char *p = s.data();
         std::size_t n = s.size();
-        std::uint64_t h = n * 0x9E3779B97F4A7C15ull, v;
-        for (; n >= 8; p += 8, n -= 8) {
-            std::memcpy(&v, p, 8);
-            h = (h ^ v) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 32;
+        std::uint64_t h = n * 0x9E3779B97F4A7C15ull, v = 0;
+        if (n >= 8) {
+            for (; n > 8; p += 8, n -= 8) {
+                std::memcpy(&v, p, 8);
+                h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 32;
+            }
+            std::memcpy(&v, p + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            v = std::uint64_t{a} << 32 | b;
+        } else if (n > 0) {
+            v = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+                static_cast<unsigned char>(p[n - 1]) << 16;
         }
-        v = 0;
-        std::memcpy(&v, p, n);
         h = (h ^ v) * 0xC4CEB9FE1A85EC53ull;
-        return h ^ (h >> 29);
+        h ^= h >> 29;
+        return h * 0xFF51AFD7ED558CCDull;
     }
 
     void add(const SzHash *h, bool Entry::*flag) {
@@ -95,12 +119,14 @@ class KeyIndex {
                     i = (i + 1) & mask_;
                 e = &slots_[i];
                 *e = Entry{sum, key, k.size(), false, false};
+                filter_[filter_bit(sum) / 64] |= std::uint64_t{1} << (filter_bit(sum) % 64);
             }
             e->*flag = true;
         }
     }
 
     Entry *slots_ = nullptr;
+    std::uint64_t *filter_ = nullptr;
     std::size_t mask_ = 0;
 };
 
