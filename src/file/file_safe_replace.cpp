@@ -189,9 +189,11 @@ class ReplaceRun {
 
         std::size_t out_cap = buffer_size(st_ ? st_->st_size : 0, kMinBuffer);
         UniqueMalloc<char> out_buf(static_cast<char *>(std::malloc(out_cap)));
-        if (!out_buf)
+        UniqueMalloc<iovec> spans(
+            static_cast<iovec *>(std::malloc(sizeof(iovec) * ReplaceOutput::kSpans)));
+        if (!out_buf || !spans)
             return fail(ERR_OUT_OF_MEMORY);
-        ReplaceOutput out(temp_, out_buf.get(), out_cap);
+        ReplaceOutput out(temp_, out_buf.get(), out_cap, spans.get());
         // A block copier's spans lie in the reader's buffer until the last
         // write: the reader lives as long as the output.
         constexpr bool kBlocks = std::is_base_of_v<ReplaceBlockCopier, Copier>;

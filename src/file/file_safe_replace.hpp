@@ -116,17 +116,19 @@ class ReplaceOutput {
 
   private:
     friend class ReplaceRun;
-    ReplaceOutput(int fd, char *buf, std::size_t cap) : fd_(fd), buf_(buf), cap_(cap) {}
+    // spans: room for kSpans of them.
+    ReplaceOutput(int fd, char *buf, std::size_t cap, iovec *spans)
+        : fd_(fd), buf_(buf), cap_(cap), spans_(spans) {}
     bool drain();
     void close_segment();
 
-    static constexpr int kSpans = 128;
+    static constexpr int kSpans = 1024; // as many as one writev takes
     int fd_;
     char *buf_;
     std::size_t cap_;
     std::size_t len_ = 0;
     std::size_t segment_ = 0; // the buffered bytes from here on are in no span yet
-    iovec spans_[kSpans];     // what is to be written, in order
+    iovec *spans_;            // what is to be written, in order
     int n_spans_ = 0;
     int error_ = 0;
 };
