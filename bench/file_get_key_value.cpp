@@ -1,6 +1,9 @@
 // VLIBCFileGetKeyValue of a key in the middle of a settings file, beside the
 // floor for the same lookup: read() of the whole file and a memchr/memcmp
-// scan for the key line.  Prints the ratio of each size to its floor.
+// scan for the key line, and beside the same scan of the file mapped (mmap
+// + memchr, a reference the library does not take: its readers take no
+// lock, and a file cut short while mapped would raise SIGBUS).  Prints the
+// ratio of each size to both.
 #include <vexocore/file.h>
 
 #include <benchmark/benchmark.h>
@@ -12,6 +15,8 @@
 #include <ftw.h>
 #include <map>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,16 +65,8 @@ const Settings &settings(int lines) {
 
 // The floor: the least any lookup must do, with the read buffer allocated
 // once outside the loop.
-int floor_lookup(const Settings &s, std::vector<char> &buf, char *value, int cbValue) {
-    int fd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    std::size_t len = 0;
-    ssize_t n;
-    while ((n = ::read(fd, buf.data() + len, buf.size() - len)) > 0)
-        len += static_cast<std::size_t>(n);
-    ::close(fd);
-    const char *p = buf.data(), *end = p + len;
+int scan(const Settings &s, const char *p, std::size_t len, char *value, int cbValue) {
+    const char *end = p + len;
     const std::size_t klen = s.key.size();
     while (p < end) {
         const char *lf = static_cast<const char *>(std::memchr(p, '\n', end - p));
@@ -89,6 +86,35 @@ int floor_lookup(const Settings &s, std::vector<char> &buf, char *value, int cbV
         p = eol + 1;
     }
     return 0;
+}
+
+int floor_lookup(const Settings &s, std::vector<char> &buf, char *value, int cbValue) {
+    int fd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    std::size_t len = 0;
+    ssize_t n;
+    while ((n = ::read(fd, buf.data() + len, buf.size() - len)) > 0)
+        len += static_cast<std::size_t>(n);
+    ::close(fd);
+    return scan(s, buf.data(), len, value, cbValue);
+}
+
+int mmap_lookup(const Settings &s, char *value, int cbValue) {
+    int fd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    void *map = MAP_FAILED;
+    if (::fstat(fd, &st) == 0)
+        map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return -1;
+    int r = scan(s, static_cast<const char *>(map), static_cast<std::size_t>(st.st_size), value,
+                 cbValue);
+    ::munmap(map, static_cast<std::size_t>(st.st_size));
+    return r;
 }
 
 void BM_GetKeyValue(benchmark::State &state) {
@@ -118,10 +144,23 @@ void BM_Floor(benchmark::State &state) {
         benchmark::DoNotOptimize(floor_lookup(s, buf, value, sizeof value));
 }
 
+void BM_Mmap(benchmark::State &state) {
+    const Settings &s = settings(static_cast<int>(state.range(0)));
+    char value[256];
+    int want = static_cast<int>(s.value.size()) + 1;
+    if (mmap_lookup(s, value, sizeof value) != want || s.value != value) {
+        state.SkipWithError("the mapped scan found a wrong value");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mmap_lookup(s, value, sizeof value));
+}
+
 // Repeated, and compared by their medians: a shared machine makes single
 // runs of the large file differ by half their time.
 BENCHMARK(BM_GetKeyValue)->Arg(500)->Arg(50000)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Arg(500)->Arg(50000)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Mmap)->Arg(500)->Arg(50000)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // Collects the median real time per iteration of each benchmark so that
 // the ratios can be printed once all runs are done.
@@ -132,23 +171,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Run &r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
                 continue;
-            std::string name = r.run_name.function_name;
-            int lines = std::atoi(r.run_name.args.c_str());
-            int key = name == "BM_Floor" ? -lines : lines;
-            times_[key] = r.GetAdjustedRealTime();
+            times_[{r.run_name.function_name, std::atoi(r.run_name.args.c_str())}] =
+                r.GetAdjustedRealTime();
         }
     }
     void print_ratios() const {
-        for (int lines : {500, 50000}) {
-            auto m = times_.find(lines), f = times_.find(-lines);
-            if (m != times_.end() && f != times_.end() && f->second > 0)
-                std::printf("%d lines: VLIBCFileGetKeyValue / floor = %.2fx\n", lines,
-                            m->second / f->second);
-        }
+        for (int lines : {500, 50000})
+            for (const char *ref : {"BM_Floor", "BM_Mmap"}) {
+                auto m = times_.find({"BM_GetKeyValue", lines}), f = times_.find({ref, lines});
+                if (m != times_.end() && f != times_.end() && f->second > 0)
+                    std::printf("%d lines: VLIBCFileGetKeyValue / %s = %.2fx\n", lines, ref + 3,
+                                m->second / f->second);
+            }
     }
 
   private:
-    std::map<int, double> times_;
+    std::map<std::pair<std::string, int>, double> times_;
 };
 
 } // namespace

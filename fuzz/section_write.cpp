@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -68,30 +69,62 @@ bool format_ok(const char *format) {
     return format != kFormats[3];
 }
 
+// The new section of a body whose comment lines are kept: a pair that a
+// kept line carries (the last kept line of its key, as the readers take the
+// last) is not written again; when its value differs that line is rewritten.
+std::string new_section(const char *name, const SzHash *h, const char *format,
+                        const std::vector<std::string> &kept) {
+    std::map<std::string, std::size_t> carrier;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (auto p = sep_pair(kept[i]); p && h && VLIBCSzHashGetValue(h, p->first.c_str()))
+            carrier[p->first] = i;
+    std::string out = std::string("[") + name + "]\n";
+    for (int i = 0; h && i < h->nBucket; ++i)
+        if (h->rgBucket[i].pszKey && !carrier.count(h->rgBucket[i].pszKey))
+            out += line_of(format, h->rgBucket[i].pszKey, h->rgBucket[i].pszValue);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        auto p = sep_pair(kept[i]);
+        auto c = p ? carrier.find(p->first) : carrier.end();
+        const char *v = c != carrier.end() && c->second == i
+                            ? VLIBCSzHashGetValue(h, p->first.c_str())
+                            : nullptr;
+        out += v && p->second != v ? line_of(format, p->first.c_str(), v) : kept[i];
+    }
+    return out;
+}
+
 // The walker: every section of the name loses its header and non-comment
-// body lines; in replace mode the new section takes each header's place.
-std::string modify(const std::string &file, const std::string &name, const std::string *text,
-                   bool *found) {
+// body lines; in replace mode (h given) the new section takes each header's
+// place, followed by the body's comment lines; in remove mode the comment
+// lines that hold a pair go too.
+std::string modify(const std::string &file, const std::string &name, const SzHash *h,
+                   const char *format, bool replace, bool *found) {
     std::string out;
     bool inside = false;
+    std::vector<std::string> kept;
     *found = false;
+    auto end_body = [&] {
+        if (inside && replace)
+            out += new_section(name.c_str(), h, format, kept);
+        kept.clear();
+    };
     for (const std::string &raw : lines_of(file)) {
-        if (is_header(raw)) {
-            inside = is_header_of(raw, name);
-            if (!inside) {
+        if (raw[0] == '[') {
+            end_body();
+            inside = is_header(raw) && is_header_of(raw, name);
+            if (!inside)
                 out += raw;
-            } else {
-                *found = true;
-                if (text)
-                    out += *text;
-            }
+            *found = *found || inside;
             continue;
         }
-        if (raw[0] == '[')
-            inside = false;
-        if (!inside || is_comment(raw))
+        if (!inside)
+            out += raw;
+        else if (is_comment(raw) && replace)
+            kept.push_back(raw);
+        else if (is_comment(raw) && !sep_pair(raw))
             out += raw;
     }
+    end_body();
     return out;
 }
 
@@ -115,8 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         int expect = 0, r = 0;
         bool found = false;
         if (kind == 0) { // set
-            std::string text = section_text(name, h, format);
-            std::string out = modify(file, name, &text, &found);
+            std::string out = modify(file, name, h, format, true, &found);
             if (!found) {
                 expect = 0;
             } else if (!format_ok(format)) {
@@ -127,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
             r = VLIBCFileSetSection(scratch().c_str(), name, nullptr, h, format);
         } else if (kind == 1) { // remove
-            std::string out = modify(file, name, nullptr, &found);
+            std::string out = modify(file, name, nullptr, nullptr, false, &found);
             expect = found;
             if (found)
                 want = out;
@@ -156,8 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 for (const auto &[k, v] : *pairs)
                     VLIBCSzHashSetValue(&m, k.c_str(), v.c_str());
                 VLIBCSzHashSetValue(&m, key, value);
-                std::string text = section_text(name, m, fmt);
-                want = modify(file, name, &text, &found);
+                want = modify(file, name, m, fmt, true, &found);
                 expect = 0;
                 VLIBCSzHashFree(m);
             }

@@ -16,10 +16,12 @@ inline constexpr char kDefaultPairFormat[] = "%s=%s\n";
 bool pair_format_usable(const char *format);
 
 // Writes "[section]\n" when section is given, then one line per live bucket
-// of pairs in bucket order.  out is anything with print(format, ...); the
-// format must have passed pair_format_usable().
-template <typename Out>
-void write_pairs(Out &out, const char *section, const SzHash *pairs, const char *format) {
+// of pairs in bucket order, but for the keys that skip(key) names.  out is
+// anything with print(format, ...); the format must have passed
+// pair_format_usable().
+template <typename Out, typename Skip>
+void write_pairs(Out &out, const char *section, const SzHash *pairs, const char *format,
+                 Skip skip) {
     if (!format)
         format = kDefaultPairFormat;
     if (section)
@@ -30,9 +32,14 @@ void write_pairs(Out &out, const char *section, const SzHash *pairs, const char 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     for (int i = 0; i < pairs->nBucket; ++i)
-        if (b[i].pszKey)
+        if (b[i].pszKey && !skip(b[i].pszKey))
             out.print(format, b[i].pszKey, b[i].pszValue);
 #pragma GCC diagnostic pop
+}
+
+template <typename Out>
+void write_pairs(Out &out, const char *section, const SzHash *pairs, const char *format) {
+    write_pairs(out, section, pairs, format, [](const char *) { return false; });
 }
 
 } // namespace vlibc::file

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace vlibc {
@@ -54,6 +57,30 @@ bool move_with_mv(int from_dir, const char *from, int to_dir, const char *to) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Writes every byte the n spans name, going on after short writes and
+// interrupted calls; the spans are used up.  False when a write fails or
+// writes nothing.
+bool writev_all(int fd, iovec *iov, int n) {
+    while (n > 0) {
+        ssize_t w = ::writev(fd, iov, std::min(n, IOV_MAX));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        auto done = static_cast<std::size_t>(w);
+        for (; n > 0 && done >= iov->iov_len; --n, ++iov)
+            done -= iov->iov_len;
+        if (n > 0) {
+            iov->iov_base = static_cast<char *>(iov->iov_base) + done;
+            iov->iov_len -= done;
+        }
+    }
+    return true;
+}
+
+// A span shorter than this is copied: a copy costs less than a span.
+constexpr std::size_t kShortSpan = 256;
+
 std::size_t buffer_size(off_t file_size, std::size_t slack) {
     auto want = static_cast<std::size_t>(std::max<off_t>(file_size, 0)) + slack;
     return std::clamp(want, kMinBuffer, kMaxBuffer);
@@ -61,11 +88,40 @@ std::size_t buffer_size(off_t file_size, std::size_t slack) {
 
 } // namespace
 
+void ReplaceOutput::close_segment() {
+    if (len_ > segment_) {
+        spans_[n_spans_++] = {buf_ + segment_, len_ - segment_};
+        segment_ = len_;
+    }
+}
+
 bool ReplaceOutput::drain() {
-    if (!error_ && len_ && !write_all(fd_, buf_, len_))
-        error_ = ERR_WRITE_FAILED;
-    len_ = 0;
+    if (!error_) {
+        if (n_spans_ == 0) {
+            if (len_ && !write_all(fd_, buf_, len_))
+                error_ = ERR_WRITE_FAILED;
+        } else {
+            close_segment();
+            if (!writev_all(fd_, spans_, n_spans_))
+                error_ = ERR_WRITE_FAILED;
+        }
+    }
+    len_ = segment_ = 0;
+    n_spans_ = 0;
     return !error_;
+}
+
+void ReplaceOutput::put_span(const char *bytes, std::size_t len) {
+    if (len < kShortSpan) {
+        put(bytes, len);
+        return;
+    }
+    // Room for the buffered bytes before the span, for the span, and for
+    // the bytes buffered after it, which drain() adds.
+    if (error_ || (n_spans_ + 3 > kSpans && !drain()))
+        return;
+    close_segment();
+    spans_[n_spans_++] = {const_cast<char *>(bytes), len};
 }
 
 void ReplaceOutput::put(const char *bytes, std::size_t len) {
@@ -127,19 +183,25 @@ class ReplaceRun {
 
     // kMissing here means that the name was taken while the target was
     // being created: the caller starts over.
-    ReplaceResult run(ReplaceCopier &copier) {
+    template <typename Copier> ReplaceResult run(Copier &copier) {
         if (!make_temp())
             return fail(policy_.create_error);
 
         std::size_t out_cap = buffer_size(st_ ? st_->st_size : 0, kMinBuffer);
         UniqueMalloc<char> out_buf(static_cast<char *>(std::malloc(out_cap)));
-        if (!out_buf)
+        UniqueMalloc<iovec> spans(
+            static_cast<iovec *>(std::malloc(sizeof(iovec) * ReplaceOutput::kSpans)));
+        if (!out_buf || !spans)
             return fail(ERR_OUT_OF_MEMORY);
-        ReplaceOutput out(temp_, out_buf.get(), out_cap);
+        ReplaceOutput out(temp_, out_buf.get(), out_cap, spans.get());
+        // A block copier's spans lie in the reader's buffer until the last
+        // write: the reader lives as long as the output.
+        constexpr bool kBlocks = std::is_base_of_v<ReplaceBlockCopier, Copier>;
+        LineReader reader(target_, kBlocks && st_ ? static_cast<std::size_t>(st_->st_size) : 0);
 
         copier.start();
         int last_byte = -1;
-        switch (st_ && copier.reads_target() ? copy_lines(copier, out, last_byte) : Copy::kDone) {
+        switch (st_ && reads_target(copier) ? copy(reader, copier, out, last_byte) : Copy::kDone) {
         case Copy::kDone:
             break;
         case Copy::kAbandon:
@@ -214,12 +276,30 @@ class ReplaceRun {
         return made_;
     }
 
+    static bool reads_target(const ReplaceCopier &copier) { return copier.reads_target(); }
+    static bool reads_target(const ReplaceBlockCopier &) { return true; }
+
+    // Reads the target in blocks of whole lines.  The spans of a block are
+    // written before the reader takes the next (after the last, with what
+    // finish() adds).
+    Copy copy(LineReader &reader, ReplaceBlockCopier &copier, ReplaceOutput &out, int &last_byte) {
+        LineReader::Piece piece;
+        while (reader.next_block(&piece)) {
+            last_byte = static_cast<unsigned char>(piece.data[piece.size - 1]);
+            if (copier.block(piece.data, piece.size, reader.may_hold_nul(), out) ==
+                ReplaceCopier::kAbandon)
+                return Copy::kAbandon;
+            if (out.error_ || (!reader.at_end() && !out.drain()))
+                return Copy::kDone;
+        }
+        return reader.failed() ? Copy::kReadError : Copy::kDone;
+    }
+
     // Reads the target and hands out every line with a NUL after it; with a
     // needle, runs of lines that do not contain it are copied whole, without
     // the copier.
-    Copy copy_lines(ReplaceCopier &copier, ReplaceOutput &out, int &last_byte) {
+    Copy copy(LineReader &reader, ReplaceCopier &copier, ReplaceOutput &out, int &last_byte) {
         const std::string_view needle = copier.needle();
-        LineReader reader(target_);
         LineReader::Piece piece;
         while (reader.next_piece(needle, &piece)) {
             last_byte = static_cast<unsigned char>(piece.data[piece.size - 1]);
@@ -297,7 +377,10 @@ class ReplaceRun {
     bool made_ = false;
 };
 
-ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy, ReplaceCopier &copier) {
+namespace {
+
+template <typename Copier>
+ReplaceResult replace_path(const char *path, const ReplacePolicy &policy, Copier &copier) {
     TargetDir dir;
     if (!dir.open(path)) {
         VLIBC_ERR_AS(ERR_OPEN_FAILED, policy.source);
@@ -326,6 +409,17 @@ ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy, Replac
     }
     VLIBC_ERR_AS(ERR_OPEN_FAILED, policy.source);
     return ReplaceResult::kFailed;
+}
+
+} // namespace
+
+ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy, ReplaceCopier &copier) {
+    return replace_path(path, policy, copier);
+}
+
+ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy,
+                           ReplaceBlockCopier &copier) {
+    return replace_path(path, policy, copier);
 }
 
 ReplaceResult safe_replace(const TargetDir &dir, UniqueFd target, const struct stat &st,

@@ -52,6 +52,12 @@
 // Nothing here allocates per line: lines are handed out as spans of the read
 // buffer, which grows only for a line longer than it, and a copier that names
 // a needle sees only the lines that contain it.
+//
+// A ReplaceBlockCopier takes the target in blocks of whole lines instead
+// (the whole file in one block, up to 8 MiB, read in one call), walks the
+// lines itself, and hands what it keeps back as spans of the block
+// (ReplaceOutput::put_span), which are written from where they lie, gathered
+// with what it formats into few writev calls.
 #pragma once
 
 #include "internal/target_open.hpp"
@@ -63,6 +69,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace vlibc {
 
@@ -92,6 +99,9 @@ class ReplaceOutput {
   public:
     // Appends len bytes.
     void put(const char *bytes, std::size_t len);
+    // Appends len bytes of the block a ReplaceBlockCopier was given, which
+    // are written from there, not copied (short spans excepted).
+    void put_span(const char *bytes, std::size_t len);
     // Appends what printf(format, ...) prints.  format comes from the caller
     // of the writer (a line format): it is not checked here.
     void print(const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -106,13 +116,20 @@ class ReplaceOutput {
 
   private:
     friend class ReplaceRun;
-    ReplaceOutput(int fd, char *buf, std::size_t cap) : fd_(fd), buf_(buf), cap_(cap) {}
+    // spans: room for kSpans of them.
+    ReplaceOutput(int fd, char *buf, std::size_t cap, iovec *spans)
+        : fd_(fd), buf_(buf), cap_(cap), spans_(spans) {}
     bool drain();
+    void close_segment();
 
+    static constexpr int kSpans = 1024; // as many as one writev takes
     int fd_;
     char *buf_;
     std::size_t cap_;
     std::size_t len_ = 0;
+    std::size_t segment_ = 0; // the buffered bytes from here on are in no span yet
+    iovec *spans_;            // what is to be written, in order
+    int n_spans_ = 0;
     int error_ = 0;
 };
 
@@ -156,6 +173,30 @@ class ReplaceCopier {
     ~ReplaceCopier() = default;
 };
 
+// A writer that walks the target's lines itself.  The calls come in file
+// order, then finish() once.
+class ReplaceBlockCopier {
+  public:
+    using Verdict = ReplaceCopier::Verdict;
+    static constexpr Verdict kGoOn = ReplaceCopier::kGoOn, kAbandon = ReplaceCopier::kAbandon;
+
+    // As ReplaceCopier::start().
+    virtual void start() {}
+
+    // The next size bytes of the target (size > 0): whole lines, the last
+    // line of the file without its LF if it has none; may_hold_nul tells
+    // whether any byte read so far was a NUL.  The bytes may be changed in
+    // place, and so may the byte after them, but what is kept must be
+    // written back byte for byte; spans of them may go to out.put_span().
+    virtual Verdict block(char *data, std::size_t size, bool may_hold_nul, ReplaceOutput &out) = 0;
+
+    // As ReplaceCopier::finish().
+    virtual Verdict finish(int last_byte, ReplaceOutput &out) = 0;
+
+  protected:
+    ~ReplaceBlockCopier() = default;
+};
+
 enum class ReplaceResult {
     kReplaced,  // the copy was renamed over the target (or created it)
     kAbandoned, // the copier abandoned; target untouched, no code set
@@ -165,6 +206,8 @@ enum class ReplaceResult {
 
 // Rewrites the file at path through the copier.
 ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy, ReplaceCopier &copier);
+ReplaceResult safe_replace(const char *path, const ReplacePolicy &policy,
+                           ReplaceBlockCopier &copier);
 
 // Rewrites the target that dir.open_target() opened (kOpened: target and st
 // as it gave them; any access) through the copier, from step 2 on; the

@@ -1,5 +1,6 @@
 #include "file/file_impl.hpp"
 #include "file/file_safe_replace.hpp"
+#include "internal/line_reader.hpp"
 
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
@@ -32,7 +33,10 @@ class KeyIndex {
         bool set, remove; // held (and not yet consumed) by that hash
     };
 
-    ~KeyIndex() { std::free(slots_); }
+    ~KeyIndex() {
+        std::free(slots_);
+        std::free(filter_);
+    }
 
     // False on ERR_OUT_OF_MEMORY.
     bool build(const SzHash *set, const SzHash *remove) {
@@ -41,7 +45,8 @@ class KeyIndex {
         while (cap < 2 * static_cast<std::size_t>(n))
             cap *= 2;
         slots_ = static_cast<Entry *>(std::calloc(cap, sizeof(Entry)));
-        if (!slots_) {
+        filter_ = static_cast<std::uint64_t *>(std::calloc(kFilterWords, sizeof(std::uint64_t)));
+        if (!slots_ || !filter_) {
             VLIBC_ERR(ERR_OUT_OF_MEMORY);
             return false;
         }
@@ -54,6 +59,8 @@ class KeyIndex {
 
     Entry *find(std::string_view key) const {
         const std::uint64_t sum = hash(key);
+        if (!(filter_[filter_bit(sum) / 64] >> (filter_bit(sum) % 64) & 1))
+            return nullptr;
         for (std::size_t i = sum & mask_;; i = (i + 1) & mask_) {
             Entry &e = slots_[i];
             if (!e.key)
@@ -64,20 +71,38 @@ class KeyIndex {
     }
 
   private:
-    // Eight bytes at a time, each group mixed in with a multiply.
+    // Most lines of a file hold none of the keys: a bit per sum's top bits,
+    // a table small enough to stay in the first-level cache, turns most of
+    // them away before the slots are looked at.
+    static constexpr std::size_t kFilterWords = 1024;
+    static std::size_t filter_bit(std::uint64_t sum) { return sum >> 48; }
+
+    // Eight bytes at a time, each group mixed in with a multiply; the last
+    // group is the key's last eight bytes (or two overlapping four-byte
+    // halves of a shorter key), read at once.
     static std::uint64_t hash(std::string_view s) {
         const char *p = s.data();
         std::size_t n = s.size();
-        std::uint64_t h = n * 0x9E3779B97F4A7C15ull, v;
-        for (; n >= 8; p += 8, n -= 8) {
-            std::memcpy(&v, p, 8);
-            h = (h ^ v) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 32;
+        std::uint64_t h = n * 0x9E3779B97F4A7C15ull, v = 0;
+        if (n >= 8) {
+            for (; n > 8; p += 8, n -= 8) {
+                std::memcpy(&v, p, 8);
+                h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 32;
+            }
+            std::memcpy(&v, p + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            v = std::uint64_t{a} << 32 | b;
+        } else if (n > 0) {
+            v = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+                static_cast<unsigned char>(p[n - 1]) << 16;
         }
-        v = 0;
-        std::memcpy(&v, p, n);
         h = (h ^ v) * 0xC4CEB9FE1A85EC53ull;
-        return h ^ (h >> 29);
+        h ^= h >> 29;
+        return h * 0xFF51AFD7ED558CCDull;
     }
 
     void add(const SzHash *h, bool Entry::*flag) {
@@ -94,26 +119,28 @@ class KeyIndex {
                     i = (i + 1) & mask_;
                 e = &slots_[i];
                 *e = Entry{sum, key, k.size(), false, false};
+                filter_[filter_bit(sum) / 64] |= std::uint64_t{1} << (filter_bit(sum) % 64);
             }
             e->*flag = true;
         }
     }
 
     Entry *slots_ = nullptr;
+    std::uint64_t *filter_ = nullptr;
     std::size_t mask_ = 0;
 };
 
 // The caller's line format reaches printf: it cannot be a literal here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-class SetKeysCopier final : public vlibc::ReplaceCopier {
+class SetKeysCopier final : public vlibc::ReplaceBlockCopier {
   public:
     SetKeysCopier(SzHash *set, SzHash *remove, const KeyIndex &index, const char *format)
         : set_(set), remove_(remove), index_(index), format_(format),
           format_last_(*format ? static_cast<unsigned char>(format[std::strlen(format) - 1]) : -1) {
     }
     // A creation that lost the name to another writer starts over on that
-    // file.  Only line() takes keys out of the hashes, and a creation pass
+    // file.  Only block() takes keys out of the hashes, and a creation pass
     // reads no line, so the hashes are as the caller gave them.
     void start() override {
         last_ = -1;
@@ -121,33 +148,27 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
     }
 
     // Each line's key is looked up in the hashes: one or two lookups a line,
-    // whatever the number of keys.
-    Verdict line(char *line, std::size_t len, std::string_view text,
-                 vlibc::ReplaceOutput &out) override {
-        // Unlike the key test, blanks before a comment mark are passed over,
-        // and quotes around the whole line are dropped first.
-        std::string_view t = vlibc::str::trim_unquote(text);
-        std::optional<vlibc::file::KeyPiece> kp;
-        if (vlibc::file::is_comment(t) || !(kp = vlibc::file::key_piece(t)))
-            return keep(line, len, out);
-        KeyIndex::Entry *e = index_.find(vlibc::str::trim_unquote(kp->piece));
-        if (!e || !(e->set || e->remove))
-            return keep(line, len, out);
-        // The hashes' own copy of the key: a C string that stays in place.
-        const char *key = e->key;
-        if (e->remove) {
-            e->remove = false;
-            if (!VLIBCSzHashRemoveKey(remove_, key))
-                return fail_remove(line, key);
-            ++count_;
-            return kGoOn;
+    // whatever the number of keys.  The lines between two changed ones go
+    // out as one span of the block.
+    Verdict block(char *data, std::size_t size, bool may_hold_nul,
+                  vlibc::ReplaceOutput &out) override {
+        char *run = data, *p = data;
+        char *const end = data + size;
+        while (p < end) {
+            auto *lf = static_cast<char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            char *next = lf ? lf + 1 : end;
+            std::string_view text(p, static_cast<std::size_t>(next - p));
+            if (may_hold_nul)
+                text = vlibc::until_nul(text);
+            if (KeyIndex::Entry *e = entry_of(text)) {
+                keep(run, p, out);
+                if (!change(e, text, out))
+                    return kAbandon;
+                run = next;
+            }
+            p = next;
         }
-        e->set = false;
-        out.print(format_, key, VLIBCSzHashGetValue(set_, key));
-        last_ = format_last_;
-        if (!VLIBCSzHashRemoveKey(set_, key))
-            return fail_remove(line, key);
-        ++count_;
+        keep(run, end, out);
         return kGoOn;
     }
 
@@ -185,21 +206,51 @@ class SetKeysCopier final : public vlibc::ReplaceCopier {
     int count() const { return count_; }
 
   private:
-    Verdict keep(const char *line, std::size_t len, vlibc::ReplaceOutput &out) {
-        out.put(line, len);
-        last_ = static_cast<unsigned char>(line[len - 1]);
-        return kGoOn;
+    // The entry of the key of a line that is set or removed, or null.
+    // Unlike the key test, blanks before a comment mark are passed over,
+    // and quotes around the whole line are dropped first.
+    KeyIndex::Entry *entry_of(std::string_view text) const {
+        std::string_view t = vlibc::str::trim_unquote(text);
+        std::optional<vlibc::file::KeyPiece> kp;
+        if (vlibc::file::is_comment(t) || !(kp = vlibc::file::key_piece(t)))
+            return nullptr;
+        KeyIndex::Entry *e = index_.find(vlibc::str::trim_unquote(kp->piece));
+        return e && (e->set || e->remove) ? e : nullptr;
     }
 
-    Verdict fail_remove(const char *line, const char *key) {
+    // The line of the entry's key: dropped, or written with its new value.
+    bool change(KeyIndex::Entry *e, std::string_view text, vlibc::ReplaceOutput &out) {
+        // The hashes' own copy of the key: a C string that stays in place.
+        const char *key = e->key;
+        if (e->remove) {
+            e->remove = false;
+            if (!VLIBCSzHashRemoveKey(remove_, key))
+                return fail_remove(text, key);
+            ++count_;
+            return true;
+        }
+        e->set = false;
+        out.print(format_, key, VLIBCSzHashGetValue(set_, key));
+        last_ = format_last_;
+        if (!VLIBCSzHashRemoveKey(set_, key))
+            return fail_remove(text, key);
+        ++count_;
+        return true;
+    }
+
+    // The lines from from to to, unchanged.
+    void keep(const char *from, const char *to, vlibc::ReplaceOutput &out) {
+        if (to == from)
+            return;
+        out.put_span(from, static_cast<std::size_t>(to - from));
+        last_ = static_cast<unsigned char>(to[-1]);
+    }
+
+    bool fail_remove(std::string_view line, const char *key) {
         VLIBC_LOG(LOG_ERR, "VLIBCSzHashRemoveKey() szKey=%s", key);
-        return fail(line);
-    }
-
-    Verdict fail(const char *line) {
-        VLIBC_LOG(LOG_ERR, "VLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s", line,
-                  format_);
-        return kAbandon;
+        VLIBC_LOG(LOG_ERR, "VLIBILineKeyMoveHash2File() failed! szBuf=%.*s, szFormat=%s",
+                  static_cast<int>(line.size()), line.data(), format_);
+        return false;
     }
 
     SzHash *set_;

@@ -1,8 +1,12 @@
 #include "file/file_impl.hpp"
+#include "file/file_modify_section.hpp"
 
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
 
+// The section is read and rewritten in one pass over the file: the pairs of
+// its first body are read as the walker goes, and the new section is
+// written at the end of that body.
 int VLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey,
                              const char *szValue, const char *szFormat) {
     if (VLIBC_ARG_FAILS(szFile, "((void *)0) != szFile") ||
@@ -12,9 +16,21 @@ int VLIBCFileSetSectionValue(const char *szFile, const char *szSection, const ch
         VLIBC_ARG_FAILS(szFormat, "NULL != szFormat"))
         return -1;
     vlibc::file::OwnedHash hash{VLIBCSzHashAlloc(1024)};
-    if (!hash.p || VLIBCFileGetSection(szFile, szSection, &hash.p) < 1)
+    if (!hash.p)
         return -1;
-    if (VLIBCSzHashSetValue(&hash.p, szKey, szValue) < 0)
+    vlibc::file::OwnedList work{VLIBCSzListAlloc(512)};
+    if (!work.p) {
+        VLIBC_ERR(ERR_OUT_OF_MEMORY);
         return -1;
-    return VLIBCFileSetSection(szFile, szSection, nullptr, hash.p, szFormat) < 1 ? -1 : 0;
+    }
+    const vlibc::file::SectionEdit edit{.section = szSection,
+                                        .new_name = nullptr,
+                                        .pairs = nullptr,
+                                        .replace = true,
+                                        .format = szFormat,
+                                        .key = szKey,
+                                        .value = szValue,
+                                        .read = &hash.p,
+                                        .work = &work.p};
+    return vlibc::file::modify_section(szFile, edit) == vlibc::file::SectionWalk::kWritten ? 0 : -1;
 }

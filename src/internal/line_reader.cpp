@@ -1,5 +1,6 @@
 #include "internal/line_reader.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <unistd.h>
@@ -13,12 +14,15 @@ char *after_last_lf(char *from, std::size_t n) {
     return lf ? lf + 1 : from;
 }
 
+} // namespace
+
 // memmem, anchored on the needle's last byte: the needles are mostly keys
 // and patterns that end in a delimiter ('=', ':') that stands once in a line,
 // and memchr for it runs several times as fast as memmem on text full of
 // near misses (keys that share a prefix).  Once that byte proves common,
-// the rest goes to memmem, whose worst case stays linear.
-char *find(char *hay, std::size_t n, std::string_view needle) {
+// the rest goes to memmem, whose worst case stays linear (and which, on
+// keys whose last byte stands several times in every line, is the faster).
+char *find_bytes(char *hay, std::size_t n, std::string_view needle) noexcept {
     const std::size_t m = needle.size();
     if (n < m)
         return nullptr;
@@ -43,7 +47,16 @@ char *find(char *hay, std::size_t n, std::string_view needle) {
     return nullptr;
 }
 
-} // namespace
+bool LineReader::grow(std::size_t cap) noexcept {
+    std::unique_ptr<char[]> grown(new (std::nothrow) char[cap]);
+    if (!grown)
+        return false;
+    std::memcpy(grown.get(), buf_, end_);
+    heap_ = std::move(grown);
+    buf_ = heap_.get();
+    cap_ = cap;
+    return true;
+}
 
 bool LineReader::refill() noexcept {
     if (eof_)
@@ -57,32 +70,37 @@ bool LineReader::refill() noexcept {
         end_ = kept;
     }
     if (end_ + 1 >= cap_) {
-        std::size_t cap = cap_ * 2;
-        std::unique_ptr<char[]> grown(new (std::nothrow) char[cap]);
-        if (!grown) {
+        if (!grow(cap_ * 2)) {
             // Hand out nothing of a line we cannot hold whole.
             eof_ = failed_ = true;
             begin_ = end_ = 0;
             return false;
         }
-        std::memcpy(grown.get(), buf_, end_);
-        heap_ = std::move(grown);
-        buf_ = heap_.get();
-        cap_ = cap;
+    } else if (buf_ == stack_ && (hint_ >= cap_ || read_once_)) {
+        // A large file in few reads: the file's size and a byte to see its
+        // end in the same refill, or larger pieces once the first buffer
+        // did not hold it.  Without the memory, smaller reads do.
+        (void)grow(hint_ ? std::clamp(hint_ + 2, kStackSize, kMaxBlock) : kLargeRead);
     }
-    ssize_t n;
-    do
-        n = ::read(fd_, buf_ + end_, cap_ - 1 - end_);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-        eof_ = true;
-        failed_ = n < 0;
-        return false;
+    read_once_ = true;
+    bool got = false;
+    for (;;) {
+        ssize_t n;
+        do
+            n = ::read(fd_, buf_ + end_, cap_ - 1 - end_);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            eof_ = true;
+            failed_ = n < 0;
+            return got;
+        }
+        if (!nul_seen_)
+            nul_seen_ = std::memchr(buf_ + end_, '\0', static_cast<std::size_t>(n)) != nullptr;
+        end_ += static_cast<std::size_t>(n);
+        got = true;
+        if (!hint_ || end_ + 1 >= cap_)
+            return true;
     }
-    if (!nul_seen_)
-        nul_seen_ = std::memchr(buf_ + end_, '\0', static_cast<std::size_t>(n)) != nullptr;
-    end_ += static_cast<std::size_t>(n);
-    return true;
 }
 
 bool LineReader::next_line(Piece *line) noexcept {
@@ -123,7 +141,7 @@ bool LineReader::next_piece(std::string_view needle, Piece *piece) noexcept {
     for (;;) {
         char *from = buf_ + begin_;
         const std::size_t left = end_ - begin_;
-        char *hit = find(from, left, needle);
+        char *hit = find_bytes(from, left, needle);
         // The whole lines before the one the hit begins in; without a hit,
         // all the whole lines buffered, and at the end the last line too.
         char *run_end = hit    ? after_last_lf(from, static_cast<std::size_t>(hit - from))
@@ -137,6 +155,21 @@ bool LineReader::next_piece(std::string_view needle, Piece *piece) noexcept {
         if (hit)
             return next_line(piece);
         // Only an unfinished line is left, without a hit so far.
+        if (!refill() && begin_ == end_)
+            return false;
+    }
+}
+
+bool LineReader::next_block(Piece *piece) noexcept {
+    for (;;) {
+        char *from = buf_ + begin_;
+        const std::size_t left = end_ - begin_;
+        char *run_end = eof_ ? from + left : after_last_lf(from, left);
+        if (run_end > from) {
+            *piece = {from, static_cast<std::size_t>(run_end - from), false};
+            begin_ += piece->size;
+            return true;
+        }
         if (!refill() && begin_ == end_)
             return false;
     }

@@ -23,8 +23,13 @@ class LineReader {
         bool holds; // see next_piece()
     };
 
-    // Reads from fd, which stays owned by the caller.
+    // Reads from fd, which stays owned by the caller.  A file that fills the
+    // first buffer is read on in larger pieces.
     explicit LineReader(int fd) noexcept : fd_(fd) {}
+    // The same, for a reader that expects about size_hint bytes (a file's
+    // size): the first read takes a buffer that holds them, up to
+    // kMaxBlock, so that a file is read in one call.
+    LineReader(int fd, std::size_t size_hint) noexcept : fd_(fd), hint_(size_hint) {}
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
 
@@ -42,6 +47,17 @@ class LineReader {
     // NULs included.  False as for next().
     bool next_piece(std::string_view needle, Piece *piece) noexcept;
 
+    // The next run of whole lines: every whole line buffered, at least one
+    // (the buffer grows for a line longer than it), the last line of the
+    // file included; holds is false.  With a size hint, each refill reads
+    // until the buffer is full or the file ends, so that at_end() tells
+    // whether the run was the last.  False as for next().
+    bool next_block(Piece *piece) noexcept;
+
+    // Whether the end of the file (or a read error) has been met and every
+    // byte handed out.
+    bool at_end() const noexcept { return eof_ && begin_ == end_; }
+
     // Like next(), but passes over the lines in which no occurrence of
     // needle begins: a reader that looks for lines holding a given text
     // needs no per-line work on the others.
@@ -56,12 +72,19 @@ class LineReader {
     // once as it is read spares that work for files without NULs.
     bool may_hold_nul() const noexcept { return nul_seen_; }
 
+    static constexpr std::size_t kMaxBlock = std::size_t{8} << 20;
+
   private:
     bool next_line(Piece *line) noexcept;
     bool refill() noexcept;
+    bool grow(std::size_t cap) noexcept;
 
     static constexpr std::size_t kStackSize = 16384;
+    // The buffer of a file that fills the first: below the size from which
+    // malloc maps (and unmaps) each block afresh.
+    static constexpr std::size_t kLargeRead = 120 * 1024;
     int fd_;
+    std::size_t hint_ = 0;
     char stack_[kStackSize];
     std::unique_ptr<char[]> heap_;
     char *buf_ = stack_;
@@ -71,7 +94,11 @@ class LineReader {
     bool eof_ = false;
     bool failed_ = false;
     bool nul_seen_ = false;
+    bool read_once_ = false;
 };
+
+// The first occurrence of needle (not empty) in the n bytes at hay, or null.
+char *find_bytes(char *hay, std::size_t n, std::string_view needle) noexcept;
 
 // The view cut at its first NUL, as a C string reading it would see it.
 inline std::string_view until_nul(std::string_view s) noexcept {

@@ -9,6 +9,7 @@
 #include "support/test_hash.hpp"
 #include "support/test_support.hpp"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -97,6 +98,43 @@ TEST(FileSetKeys, Cases) {
         EXPECT_EQ(read_file(path), c.after) << c.id;
         EXPECT_EQ(set.pairs(), c.set_left) << c.id;
         EXPECT_EQ(VLIBCErrGet(), 0x1234) << c.id;
+    }
+}
+
+// Large files: more changed lines than one gathered write takes, a file
+// larger than the rewrite reads at once (a line across that border
+// included), and a NUL byte that cuts a line short, all as a line walk
+// predicts.
+TEST(FileSetKeys, LargeFilesAsALineWalkWould) {
+    TempDir dir;
+    const std::string path = dir.file("big.conf");
+    for (const int lines : {50000, 230000}) {
+        std::string before, after;
+        Hash set, remove;
+        for (int i = 0; i < lines; ++i) {
+            const std::string key = "setting_" + std::to_string(i);
+            const std::string line = key + "=\"value of " + std::to_string(i * 7) + "\"\n";
+            before += line;
+            if (i % 97 == 0) {
+                VLIBCSzHashSetValue(&set.h, key.c_str(), "new");
+                after += key + "=new\n";
+            } else if (i % 89 == 0) {
+                VLIBCSzHashSetValue(&remove.h, key.c_str(), "");
+            } else {
+                after += line;
+            }
+        }
+        before += std::string("hidden\0=x\nhidden=y", 18);
+        after += "hidden=z\nhidden=y"; // the first line is "hidden" to the key test
+        VLIBCSzHashSetValue(&set.h, "hidden", "z");
+        const int changed = VLIBCSzHashGetLength(set.h) + VLIBCSzHashGetLength(remove.h);
+        write_file(path, before);
+        EXPECT_EQ(VLIBCFileSetKeys(path.c_str(), set.h, remove.h, nullptr), changed) << lines;
+        const std::string got = read_file(path);
+        const auto diff = std::mismatch(got.begin(), got.end(), after.begin(), after.end());
+        EXPECT_TRUE(got == after) << lines << " lines: differs from byte "
+                                  << (diff.first - got.begin()) << ": "
+                                  << got.substr(static_cast<size_t>(diff.first - got.begin()), 40);
     }
 }
 

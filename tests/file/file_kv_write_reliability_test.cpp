@@ -53,8 +53,8 @@ using Call = vexotest::Syscall;
 
 // Runs command under strace and lists the calls of interest in order.
 std::vector<Call> trace(const std::string &command, const std::string &log) {
-    return vexotest::trace_syscalls(command, "openat,read,write,fsync,fchown,fchmod,close,renameat",
-                                    log);
+    return vexotest::trace_syscalls(
+        command, "openat,read,write,writev,fsync,fchown,fchmod,close,renameat", log);
 }
 
 struct Point {
@@ -86,7 +86,7 @@ std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::str
         } else if (c.name == "read" && target_fd >= 0 && fd_is(c, target_fd) && temp_fd >= 0 &&
                    points.size() == 1)
             points.push_back({"read", c, read_code});
-        else if (c.name == "write" && temp_fd >= 0 && fd_is(c, temp_fd))
+        else if ((c.name == "write" || c.name == "writev") && temp_fd >= 0 && fd_is(c, temp_fd))
             points.push_back({"write" + std::to_string(++writes), c, ERR_WRITE_FAILED});
         else if ((c.name == "fsync" || c.is("fchown") || c.name == "fchmod" || c.name == "close") &&
                  temp_fd >= 0 && fd_is(c, temp_fd)) {
@@ -224,8 +224,9 @@ TEST_F(KvWriteReliability, InjectedFailuresOfTheBulkAndSectionWriters) {
             ASSERT_EQ(chmod(target.c_str(), 02640), 0);
         };
     };
-    const std::vector<std::string> reading = {"create", "read",   "write1", "write2", "fsync",
-                                              "fchown", "fchmod", "close",  "rename", "dirfsync"};
+    // The file read whole, and the copy written in one gathered write.
+    const std::vector<std::string> reading = {"create", "read",  "write1", "fsync",   "fchown",
+                                              "fchmod", "close", "rename", "dirfsync"};
     const std::string cli = kTraceEnv + VEXO_CLI;
     run_failure_table({cli + " set-keys " + q + " key7=new key9=x --rm key3 fresh=1",
                        reset_with(kv), reading, ERR_WRITE_FAILED, true},

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,27 @@ namespace {
 
 using Sections = std::vector<std::pair<std::string, std::map<std::string, std::string>>>;
 
+// Cases from here on start from a file whose sections hold comment lines,
+// some of them holding a pair ("#c1_s2=x", read as the pair "#c1_s2" = "x"
+// by the readers, and by configparser without comment prefixes), and their
+// writes set commented keys too.
+constexpr int kFirstCommented = 60;
+
+// Each comment line of a case's file is distinct when written: the writers
+// never write one twice.
+void expect_comment_lines_once(const std::string &path, int n) {
+    std::map<std::string, int> seen;
+    std::istringstream in(vexotest::read_file(path));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && (line[0] == '#' || line[0] == ';')) {
+            EXPECT_EQ(++seen[line], 1) << "case " << n << ": " << line;
+        }
+}
+
 // The same pseudo-random series of writes on every run.  Only files on which
 // configparser and the readers agree by design: unquoted values without
-// blanks, no comments or indented lines, no section twice, none named
-// DEFAULT, a header before any pair.
+// blanks, no indented lines, no section twice, none named DEFAULT, a header
+// before any pair.
 void write_case(int n, const std::string &path) {
     std::mt19937 rng(static_cast<unsigned>(1000 + n));
     auto pick = [&](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
@@ -36,7 +54,32 @@ void write_case(int n, const std::string &path) {
         return w;
     };
     const char *formats[] = {"%s=%s\n", "%s = %s\n", "%s =%s\n"};
-    vexotest::write_file(path, "");
+    const bool commented = n >= kFirstCommented;
+    std::string seed;
+    for (int s = 0; commented && s < 5; ++s) {
+        if (!pick(3))
+            continue;
+        const std::string name = "s" + std::to_string(s);
+        seed += "[" + name + "]\n";
+        for (int i = pick(4); i >= 0; --i) {
+            const std::string c = std::to_string(i) + "_" + name;
+            switch (pick(4)) {
+            case 0:
+                seed += "#c" + c + "=" + word("v") + "\n";
+                break;
+            case 1:
+                seed += ";c" + c + " = " + word("v") + "\n";
+                break;
+            case 2:
+                seed += "# note " + c + "\n";
+                break;
+            default:
+                seed += word("K");
+                seed += "=" + word("v") + "\n";
+            }
+        }
+    }
+    vexotest::write_file(path, seed);
     for (int op = 0; op < 8; ++op) {
         std::string section = "s" + std::to_string(pick(5));
         SzHash *h = VLIBCSzHashAlloc(0);
@@ -60,14 +103,24 @@ void write_case(int n, const std::string &path) {
             if (pick(2))
                 VLIBCFileRemoveSection(path.c_str(), section.c_str());
             else {
-                const std::string value = word("v"), key = word("K");
-                VLIBCFileSetSectionValue(path.c_str(), section.c_str(), key.c_str(), value.c_str(),
-                                         format);
+                const std::string value = word("v");
+                const std::string key = commented && pick(2)
+                                            ? "#c" + std::to_string(pick(4)) + "_" + section
+                                            : word("K");
+                if (VLIBCFileSetSectionValue(path.c_str(), section.c_str(), key.c_str(),
+                                             value.c_str(), format) == 0) {
+                    char got[64] = "";
+                    EXPECT_EQ(VLIBCFileGetSectionValue(path.c_str(), section.c_str(), key.c_str(),
+                                                       got, sizeof got),
+                              0);
+                    EXPECT_EQ(got, value) << "case " << n << ", the set of " << key;
+                }
             }
             break;
         }
         VLIBCSzHashFree(h);
     }
+    expect_comment_lines_once(path, n);
 }
 
 Sections read_back(const std::string &path) {
@@ -95,7 +148,8 @@ std::map<int, Sections> read_fixture() {
     std::map<int, Sections> cases;
     Sections *cur = nullptr;
     for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
+        // Comment lines head the file; after them, keys may begin with '#'.
+        if (line.empty() || (!cur && line[0] == '#'))
             continue;
         if (line.rfind("case ", 0) == 0)
             cur = &cases[std::stoi(line.substr(5))];
@@ -108,7 +162,7 @@ std::map<int, Sections> read_fixture() {
     return cases;
 }
 
-constexpr int kCases = 60;
+constexpr int kCases = 80;
 
 TEST(FileSectionOracle, ConfigparserReadsWhatTheWritersWrite) {
     vexotest::TempDir dir;

@@ -226,6 +226,97 @@ TEST(FileSectionWrite, Cases) {
     }
 }
 
+// The readers take a comment line holding '=' for a pair ('#a=1' is '#a' =
+// '1'); the writers keep such a line once, rewritten when its pair changes,
+// and a removed section takes it along.  The shapes of real files: a
+// commented-out setting in a share definition, systemd's "#Key=default"
+// lines and an "# Alias=" line under a unit section.
+TEST(FileSectionWrite, CommentLinesThatHoldPairsStayOnce) {
+    TempDir dir;
+    std::string path = dir.file("s.conf");
+    const std::string global =
+        "[global]\n;   hosts allow = 127.\n#KeepCache=false\nworkgroup = W\n";
+    write_file(path, global);
+    for (const char *w : {"X", "Y", "Z"})
+        ASSERT_EQ(VLIBCFileSetSectionValue(path.c_str(), "global", "workgroup", w, "%s = %s\n"), 0);
+    EXPECT_EQ(read_file(path),
+              "[global]\nworkgroup = Z\n;   hosts allow = 127.\n#KeepCache=false\n");
+    EXPECT_EQ(section(path, "global"),
+              (Pairs{{";   hosts allow", "127."}, {"#KeepCache", "false"}, {"workgroup", "Z"}}));
+
+    // A set of the commented key takes effect, in its own line.
+    write_file(path, global);
+    ASSERT_EQ(VLIBCFileSetSectionValue(path.c_str(), "global", "#KeepCache", "true", "%s=%s\n"), 0);
+    EXPECT_EQ(read_file(path), "[global]\nworkgroup=W\n;   hosts allow = 127.\n#KeepCache=true\n");
+    char value[16];
+    EXPECT_EQ(VLIBCFileGetSectionValue(path.c_str(), "global", "#KeepCache", value, sizeof value),
+              0);
+    EXPECT_STREQ(value, "true");
+    // Set again, the line is rewritten in place once more, not doubled.
+    ASSERT_EQ(VLIBCFileSetSectionValue(path.c_str(), "global", "#KeepCache", "no", "%s=%s\n"), 0);
+    EXPECT_EQ(read_file(path), "[global]\nworkgroup=W\n;   hosts allow = 127.\n#KeepCache=no\n");
+
+    const WriteCase cases[] = {
+        // The reader takes the last of two lines of a key: that one carries it.
+        {"set: the last carrier is rewritten", "[a]\n#k=1\n#k=2\nj=0\n",
+         [](const char *f) { return VLIBCFileSetSectionValue(f, "a", "#k", "3", "%s=%s\n"); }, 0,
+         "[a]\nj=0\n#k=1\n#k=3\n"},
+        {"set section: a pair that a kept line carries", "[a]\n#x=1\ny=2\n#y=0\n",
+         [](const char *f) {
+             Hash h(Pairs{{"#x", "1"}, {"#y", "5"}, {"z", "3"}});
+             return VLIBCFileSetSection(f, "a", nullptr, h.h, nullptr);
+         },
+         1, "[a]\nz=3\n#x=1\n#y=5\n"},
+        {"set section: kept lines of pairs it does not have stay", "[a]\n#x=1\n# note\n",
+         [](const char *f) {
+             Hash h(Pairs{{"z", "3"}});
+             return VLIBCFileSetSection(f, "a", nullptr, h.h, nullptr);
+         },
+         1, "[a]\nz=3\n#x=1\n# note\n"},
+        {"remove: comment lines holding pairs go with the section",
+         "[Unit]\nA=1\n[Install]\nWantedBy=x\n# Alias=y.service\n;k = v\n#note\n[b]\nz=3\n",
+         [](const char *f) { return VLIBCFileRemoveSection(f, "Install"); }, 1,
+         "[Unit]\nA=1\n#note\n[b]\nz=3\n"},
+    };
+    for (const WriteCase &c : cases) {
+        write_file(path, c.before);
+        EXPECT_EQ(c.write(path.c_str()), c.result) << c.id;
+        EXPECT_EQ(read_file(path), c.after) << c.id;
+    }
+    EXPECT_EQ(section(path, "Unit"), (Pairs{{"A", "1"}}));
+}
+
+// A file larger than a rewrite reads at once: the section whose header
+// lies across that border, and the last one, are found and rewritten as in
+// a small file.
+TEST(FileSectionWrite, LargeFile) {
+    TempDir dir;
+    const std::string path = dir.file("big.conf");
+    const std::size_t border = std::size_t{8} << 20;
+    std::string text, across, last;
+    for (int i = 0; text.size() < border + 65536; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        if (text.size() < border && text.size() + name.size() + 3 > border)
+            across = name;
+        text += "[" + name + "]\nk=v" + std::to_string(i) + "\n";
+        last = name;
+    }
+    auto replaced = [](std::string t, const std::string &name, const std::string &with) {
+        const std::size_t at = t.find("[" + name + "]\n");
+        return t.replace(
+            at, t.find('[', at + 1) == std::string::npos ? t.size() - at : t.find('[', at + 1) - at,
+            with);
+    };
+    ASSERT_FALSE(across.empty());
+    write_file(path, text);
+    ASSERT_EQ(VLIBCFileSetSectionValue(path.c_str(), across.c_str(), "k", "new", "%s=%s\n"), 0);
+    std::string want = replaced(text, across, "[" + across + "]\nk=new\n");
+    EXPECT_TRUE(read_file(path) == want);
+    ASSERT_EQ(VLIBCFileRemoveSection(path.c_str(), last.c_str()), 1);
+    want = replaced(want, last, "");
+    EXPECT_TRUE(read_file(path) == want);
+}
+
 TEST(FileSectionWrite, SetValueRewritesTheSectionInBucketOrder) {
     TempDir dir;
     std::string path = dir.file("s.conf");
