@@ -231,7 +231,10 @@ TEST_F(KvWriteReliability, InjectedFailuresOfTheBulkAndSectionWriters) {
     run_failure_table({cli + " set-keys " + q + " key7=new key9=x --rm key3 fresh=1",
                        reset_with(kv), reading, ERR_WRITE_FAILED, true},
                       dir, target);
-    run_failure_table({cli + " section set " + q + " s5 k2=new", reset_with(sections), reading,
+    // Setting one key in place streams the copy through the line copier.
+    const std::vector<std::string> streaming = {"create", "read",   "write1", "write2", "fsync",
+                                                "fchown", "fchmod", "close",  "rename", "dirfsync"};
+    run_failure_table({cli + " section set " + q + " s5 k2=new", reset_with(sections), streaming,
                        ERR_READ_FAILED, true},
                       dir, target);
     run_failure_table(
