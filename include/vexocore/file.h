@@ -221,12 +221,20 @@ VLIBC_API int VLIBCILockCheckDir(void);
  *
  * Every writer opens its target without following a link, without waiting
  * on a FIFO, and writes regular files only (anything else is ERR_OPEN_FAILED,
- * the target untouched).  A link is followed only in a directory that is
- * not world-writable; in a world-writable one (/tmp), where anybody may
- * plant one, a link is refused, and so is a file owned by a user other than
- * root and the caller, and, for the writers that write in place, a file with
- * more than one hard link.  A missing file is created whole through a
- * temporary file linked into place, never through a link at its name.
+ * the target untouched).  A directory is trusted when it is owned by root or
+ * the caller and nobody else can write it (group write only for root's
+ * group).  A link is followed only in a trusted directory.  In any other
+ * (/tmp, a directory of another user, one writable by another group), where
+ * someone else may plant one, a link is refused, and so is a file owned by
+ * a user other than root, the caller and (in a directory of another user
+ * that only that user can write) that user, and, for the writers that write
+ * in place, a file with more than one hard link.  The path up to the
+ * target's directory is walked one component at a time, links followed by
+ * hand: a step from a link or directory of another user into one of root
+ * or the caller is refused (ERR_OPEN_FAILED, errno ENOLINK), so that a link
+ * that someone else planted on the way never leads into root's files.  A
+ * missing file is created whole through a temporary file linked into place,
+ * never through a link at its name.
  */
 
 /*
@@ -518,9 +526,9 @@ VLIBC_API int VLIBCFileRemoveSection(const char *szFile, const char *szSection);
  * after an LF when the file is empty or its last line lacks one; a missing
  * file is created whole (that LF, then the section; mode 0666 less the
  * umask).
- * Only a regular file is written; a link is followed only in a directory
- * that is not world-writable, and in one that is, a link, another user's
- * file or a file with several links is refused (ERR_OPEN_FAILED).  Returns
+ * Only a regular file is written, by the writers' rules above: a link is
+ * followed only in a trusted directory, and elsewhere a link, another
+ * user's file or a file with several links is refused (ERR_OPEN_FAILED).  Returns
  * 1, 0 when the section is already there (nothing written), or -1:
  * ERR_BAD_PARAMETERS (null argument, or a refused format: nothing written),
  * ERR_OPEN_FAILED, no code on a read error, ERR_OUT_OF_MEMORY,
@@ -642,8 +650,8 @@ VLIBC_API int VLIBCFileGetLineByKey(const char *szFile, const struct SzList *pKe
  * untouched and no copy is left.  A missing file that a function creates
  * gets 0666 less the umask, through a temporary file linked into place.
  * Every editor opens its file by the writers' rules above (regular files
- * only, never blocking on a FIFO, no link or foreign file in a
- * world-writable directory) and, after a rename, fsyncs the directory.
+ * only, never blocking on a FIFO, no link or foreign file in a directory
+ * that others can write) and, after a rename, fsyncs the directory.
  *
  * Codes shared by every rewrite: ERR_OPEN_FAILED (the file cannot be opened,
  * is a directory or is refused by those rules; the copy "<file>.XXXXXX"
@@ -896,7 +904,11 @@ VLIBC_API int VLIBCFileCreateTimeGet(const char *szFilePath, const ExtStat *pSt,
  * ERR_BAD_PARAMETERS (logged: null path, or FILE_UTIME_CRTIME without
  * times), ERR_NOT_SUPPORTED (the call failed with EPERM, EACCES or ENOSYS,
  * as setting a create time does on this host) or ERR_SYS_UNKNOWN (any other
- * errno).  A failed first call leaves the create time alone.
+ * errno).  A failed first call leaves the create time alone.  The path is
+ * taken by the writers' rules above: its directory is walked safely, and a
+ * final link is followed only in a directory that nobody but root and the
+ * caller can write; elsewhere it is refused with ERR_SYS_UNKNOWN (errno
+ * ELOOP) unless FILE_UTIME_NOFOLLOW asks for the link's own times.
  */
 VLIBC_API int VLIBCFileUTime(const char *szFilePath, int flags, const FileTimes *pTime);
 

@@ -1,5 +1,6 @@
 #include "internal/target_open.hpp"
 #include "internal/write_all.hpp"
+#include "platform/platform.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -87,18 +88,25 @@ bool TargetDir::open(const char *path) noexcept {
             dir[begin] = '\0';
         }
     }
-    fd_.reset(::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd handle(
+        platform::open_dir_safely(dir, [](const struct stat &from, const struct stat &to) {
+            return unsafe_step(from, to, ::geteuid());
+        }));
+    if (!handle)
+        return false;
+    fd_.reset(::openat(handle.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     can_sync_ = true;
     // A directory this caller may search and write but not list still
     // serves; it cannot be synced then.
     if (!fd_ && errno == EACCES) {
-        fd_.reset(::open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        fd_ = std::move(handle);
         can_sync_ = false;
     }
     struct stat st;
     if (!fd_ || ::fstat(fd_.get(), &st) != 0)
         return false;
-    shared_ = (st.st_mode & S_IWOTH) != 0;
+    trust_ = dir_trust(st, ::geteuid());
+    owner_ = st.st_uid;
     return true;
 }
 
@@ -108,7 +116,7 @@ TargetStatus TargetDir::open_target(TargetAccess access, UniqueFd *fd, struct st
     UniqueFd f(::openat(fd_.get(), name_, flags | kOpenFlags));
     if (!f && errno == ELOOP) {
         // A link here is trusted only when nobody else can have made it.
-        if (shared_ || trusted_only)
+        if (trust_ != DirTrust::kTrusted || trusted_only)
             return TargetStatus::kRefused;
         f.reset(::openat(fd_.get(), name_, flags | (kOpenFlags & ~O_NOFOLLOW)));
         if (!f && errno == ENOENT)
@@ -135,7 +143,11 @@ TargetStatus TargetDir::open_target(TargetAccess access, UniqueFd *fd, struct st
         return TargetStatus::kRefused;
     const uid_t me = ::geteuid();
     const bool foreign = s.st_uid != 0 && s.st_uid != me;
-    if (shared_ && (foreign || (access != TargetAccess::kRead && s.st_nlink > 1)))
+    // The one other user who can put files in a directory of their own:
+    // their files there are theirs to give (a service account's settings).
+    const bool owners = trust_ == DirTrust::kOwner && s.st_uid == owner_;
+    if (trust_ != DirTrust::kTrusted &&
+        ((foreign && !owners) || (access != TargetAccess::kRead && s.st_nlink > 1)))
         return TargetStatus::kRefused;
     if (trusted_only && (foreign || (s.st_mode & (S_IWGRP | S_IWOTH)) || s.st_nlink != 1))
         return TargetStatus::kRefused;

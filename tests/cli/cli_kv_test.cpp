@@ -220,8 +220,8 @@ TEST_F(CliKv, SymbolicLinks) {
     ASSERT_EQ(::symlink("/tmp/cli/real.conf", "/tmp/l.conf"), 0);
     Outcome r = run("$V set --follow-symlinks /tmp/l.conf a 4");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "vexocore: /tmp/l.conf: not following a symbolic link in a directory that "
-                     "anyone may write (/tmp)\n");
+    EXPECT_EQ(r.err, "vexocore: refusing the symbolic link /tmp/l.conf in a directory that "
+                     "others can write\n");
     EXPECT_EQ(read_file("/tmp/cli/real.conf"), "a=2\n");
 }
 

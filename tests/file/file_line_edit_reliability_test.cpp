@@ -86,7 +86,6 @@ std::vector<Point> points(const std::vector<Syscall> &calls, const std::string &
                           const Editor &e) {
     std::vector<Point> out;
     const std::string name = "\"" + target.substr(target.rfind('/') + 1) + "\"";
-    const std::string dir = "\"" + target.substr(0, target.rfind('/') + 1) + "\"";
     long dir_fd = -1, target_fd = -1, temp_fd = -1;
     bool scan_read = false, copy_read = false;
     int writes = 0;
@@ -95,7 +94,7 @@ std::vector<Point> points(const std::vector<Syscall> &calls, const std::string &
         return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
     };
     for (const Syscall &c : calls) {
-        if (c.name == "openat" && dir_fd < 0 && c.args.find(dir) != std::string::npos) {
+        if (dir_fd < 0 && vexotest::opens_target_dir(c)) {
             dir_fd = c.result;
         } else if (c.name == "openat" && target_fd < 0 && on(c, dir_fd) &&
                    c.args.find(name) != std::string::npos) {

@@ -1,5 +1,7 @@
 #include "kv_rules.hpp"
 
+#include "internal/target_open.hpp"
+
 #include <vexocore/file.h>
 
 #include <cerrno>
@@ -154,13 +156,15 @@ int target_path(const Call &call, const char *file, std::string *path) {
             struct stat st;
             if (::lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
                 break;
+            // The library's rule: a link is followed only where nobody but
+            // root and the caller can have put it.
             std::string dir = dir_of(*path);
             struct stat dst;
-            if (::stat(dir.c_str(), &dst) == 0 && (dst.st_mode & S_IWOTH))
-                return call.error(std::string(file) +
-                                  ": not following a symbolic link in a directory that anyone "
-                                  "may write (" +
-                                  dir + ")");
+            if (::stat(dir.c_str(), &dst) != 0)
+                return call.error(std::string(file) + ": " + dir + ": " + std::strerror(errno));
+            if (vlibc::dir_trust(dst, ::geteuid()) != vlibc::DirTrust::kTrusted)
+                return call.error("refusing the symbolic link " + *path +
+                                  " in a directory that others can write");
             if (hops == 40)
                 return call.error(std::string(file) + ": " + std::strerror(ELOOP));
             char buf[PATH_MAX];
