@@ -28,6 +28,19 @@ VLIBC_BEGIN_DECLS
 /* ---- Key-value file reads ---------------------------------------------- */
 
 /*
+ * How every reader of this header opens its file (the key, keys, pair,
+ * section and line readers): without blocking, and regular files only, but
+ * for a FIFO or pipe of the caller's own ("<(command)", /dev/stdin), which
+ * is read as a pipe is.  A directory fails at once with ERR_OPEN_FAILED and
+ * errno EISDIR; another user's FIFO, a device or a socket with
+ * ERR_OPEN_FAILED and EPERM (a socket: the open's ENXIO).  The files of
+ * /proc are regular and read as any other.  A file that cannot be read to
+ * its end fails, never answering "not found": ERR_READ_FAILED for a read
+ * error, ERR_OUT_OF_MEMORY for a line that memory cannot hold or that is
+ * longer than INT_MAX - 1 bytes (so that every size returned fits an int).
+ */
+
+/*
  * Reads the value of szKey from the key-value file szFile into szValue, a
  * buffer of cbValue bytes (szValue may be null when cbValue is 0: the size
  * query).  Scanning stops at the first key line, or, with bit 0x1 of flags,
@@ -38,8 +51,9 @@ VLIBC_BEGIN_DECLS
  * Returns the size the value needs, its NUL included (at least 1), when a
  * value was found; 0 with ERR_KEY_NOT_FOUND when none was; -1 with
  * ERR_BAD_PARAMETERS (null file or key, negative flags, null buffer with a
- * non-zero size), ERR_OPEN_FAILED (the file cannot be opened) or
- * ERR_NOT_ENOUGH_MEMORY (the value does not fit; nothing of it is written).
+ * non-zero size), ERR_OPEN_FAILED (the file cannot be opened),
+ * ERR_NOT_ENOUGH_MEMORY (the value does not fit; nothing of it is written),
+ * or ERR_READ_FAILED or ERR_OUT_OF_MEMORY (not read to its end, see above).
  * With bit 0x1 a key line without a value is passed over: the value of the
  * last key line that has one is returned, or does not fit, as without it.
  */
@@ -593,9 +607,9 @@ VLIBC_API int VLIBCILineMatch(const char *szLine, const char *szPattern, int fla
  * cut at a NUL byte.  Lines may be of any length.  Returns strlen(content) +
  * 1; 0 with ERR_KEY_NOT_FOUND when no line matched; -1 with
  * ERR_BAD_PARAMETERS (null argument, cbBuffer below 1, negative flags),
- * ERR_OPEN_FAILED (cannot open) or ERR_NOT_ENOUGH_MEMORY (the line does not
- * fit: the buffer is then all zero bytes).  A read error ends the scan as
- * the end of the file would.
+ * ERR_OPEN_FAILED (cannot open), ERR_NOT_ENOUGH_MEMORY (the line does not
+ * fit: the buffer is then all zero bytes), ERR_READ_FAILED or
+ * ERR_OUT_OF_MEMORY (not read to its end, as said for every reader above).
  */
 VLIBC_API int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuffer,
                                int cbBuffer, int flags);
@@ -604,8 +618,9 @@ VLIBC_API int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *
  * Returns the 1-based number of the first line of szFile whose content
  * equals szText (strcmp; comment lines included), 0 when there is none.
  * Lines are read in pieces of at most 1023 bytes, each piece counting as a
- * line.  -1 with ERR_BAD_PARAMETERS (null argument) or ERR_OPEN_FAILED
- * (cannot open); -1 without a code after a read error.
+ * line.  -1 with ERR_BAD_PARAMETERS (null argument), ERR_OPEN_FAILED
+ * (cannot open), ERR_READ_FAILED or ERR_OUT_OF_MEMORY (not read to its end
+ * before a match).
  */
 VLIBC_API int VLIBCFileMatchLineNo(const char *szFile, const char *szText);
 
@@ -624,8 +639,8 @@ VLIBC_API int VLIBCFileMatch(const char *szLine, const struct SzList *pKeys,
  * pieces of at most 1023 bytes (a 3000-byte line gives three items).  The
  * list is not emptied first, and *ppList may move.  Returns 0, or -1 with
  * ERR_BAD_PARAMETERS (null path, list address or list), ERR_OPEN_FAILED,
- * the push's code (the pieces pushed before stay), or no code after a read
- * error.
+ * the push's code (the pieces pushed before stay), ERR_READ_FAILED or
+ * ERR_OUT_OF_MEMORY (not read to its end; the pieces read before stay).
  */
 VLIBC_API int VLIBCFileReadLines(const char *szFile, struct SzList **ppList);
 

@@ -1,5 +1,6 @@
 #include "internal/line_reader.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <unistd.h>
@@ -57,11 +58,13 @@ bool LineReader::refill() noexcept {
         end_ = kept;
     }
     if (end_ + 1 >= cap_) {
-        std::size_t cap = cap_ * 2;
-        std::unique_ptr<char[]> grown(new (std::nothrow) char[cap]);
+        // A line beyond kMaxLine is refused as one that memory cannot hold:
+        // its size would not fit the int results of the readers.
+        std::size_t cap = cap_ > kMaxLine ? 0 : std::min(cap_ * 2, kMaxLine + 1);
+        std::unique_ptr<char[]> grown(cap ? new (std::nothrow) char[cap] : nullptr);
         if (!grown) {
             // Hand out nothing of a line we cannot hold whole.
-            eof_ = failed_ = true;
+            eof_ = failed_ = out_of_memory_ = true;
             begin_ = end_ = 0;
             return false;
         }

@@ -132,8 +132,10 @@ TargetStatus TargetDir::open_target(TargetAccess access, UniqueFd *fd, struct st
     struct stat s;
     if (::fstat(f.get(), &s) != 0)
         return TargetStatus::kFailed;
-    if (S_ISDIR(s.st_mode))
+    if (S_ISDIR(s.st_mode)) {
+        errno = EISDIR; // for the caller's error state, as an open for writing says
         return TargetStatus::kDirectory;
+    }
     if (must_be_dir_) {
         errno = ENOTDIR;
         return TargetStatus::kFailed;

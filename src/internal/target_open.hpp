@@ -88,7 +88,7 @@ enum class TargetAccess {
 enum class TargetStatus {
     kOpened,    // a regular file, open; *st describes it
     kMissing,   // nothing at the name (not even a link)
-    kDirectory, // a directory (or, where links are followed, a link to one)
+    kDirectory, // a directory (or, where links are followed, a link to one); errno EISDIR
     kRefused,   // not a regular file, or the rules refuse it (errno EPERM or ELOOP)
     kFailed,    // the open failed otherwise (errno); a dangling link is this
 };

@@ -192,13 +192,25 @@ TEST_F(CliKv, RefusedKeys) {
     }
 }
 
+// A directory as FILE is one error for every command that takes a FILE:
+// exit 2, "FILE: Is a directory" with the code, and the directory as it was.
 TEST_F(CliKv, DirectoryIsAnError) {
-    for (const char *cmd : {"get", "rm", "set", "append"}) {
-        std::string line =
-            std::string("$V ") + cmd + " /tmp/cli k" + (cmd[0] == 's' || cmd[0] == 'a' ? " v" : "");
-        check({cmd, nullptr, line.c_str(), 2, "", "vexocore: /tmp/cli: Is a directory\n", nullptr,
-               kNoFile});
+    const struct {
+        const char *command, *rest; // rest: the arguments after FILE
+    } cases[] = {
+        {"get", " k"},          {"rm", " k"},          {"set", " k v"},
+        {"append", " k v"},     {"get-keys", ""},      {"set-keys", " k=v"},
+        {"sections", ""},       {"section get", " s"}, {"section set", " s k=v"},
+        {"line get", " k"},     {"line add", " k"},    {"line set", " k k2"},
+        {"line rm", " k"},      {"comment", " k"},     {"bom-strip", ""},
+        {"iconv --from 1", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string line = std::string("$V ") + c.command + " /tmp/cli" + c.rest;
+        check({c.command, nullptr, line.c_str(), 2, "",
+               "vexocore: /tmp/cli: Is a directory (ERR_OPEN_FAILED)\n", nullptr, kNoFile});
     }
+    EXPECT_TRUE(vexotest::dir_entries(kDir).empty());
 }
 
 TEST_F(CliKv, SymbolicLinks) {

@@ -1,6 +1,7 @@
 // vexocore iconv --from CP | --to CP [FILE], vexocore iconv --list: converts
 // text between UTF-8 and the appliance's code pages.
 #include "command.hpp"
+#include "internal/read_open.hpp"
 
 #include <vexocore/error.h>
 #include <vexocore/unicode.h>
@@ -123,9 +124,18 @@ int run(vexocli::Call &call) {
         return call.error(std::string("iconv: unknown code page '") + name +
                           "' (see vexocore iconv --list)");
 
-    std::FILE *in = file ? std::fopen(file, "rb") : stdin;
-    if (!in)
-        return call.error(std::string(file) + ": cannot open: " + std::strerror(errno));
+    std::FILE *in = stdin;
+    if (file) {
+        // Opened as the library's readers open a file: never blocking on
+        // someone else's FIFO, never reading a device.
+        vlibc::UniqueFd fd = vlibc::open_for_reading(file);
+        in = fd ? ::fdopen(fd.get(), "rb") : nullptr;
+        if (!in && errno == EISDIR)
+            return vexocli::report_directory(file, ERR_OPEN_FAILED);
+        if (!in)
+            return call.error(std::string(file) + ": cannot open: " + std::strerror(errno));
+        fd.release();
+    }
     std::string input, output;
     const bool read = read_all(in, &input);
     if (file)

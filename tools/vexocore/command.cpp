@@ -283,14 +283,30 @@ void message(std::string_view text) {
     std::fprintf(stderr, "vexocore: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
+namespace {
+
+// The name of an error code, or its number.
+std::string code_name(int code) {
+    if (const char *name = VLIBCErrName(code))
+        return name;
+    char unnamed[16];
+    std::snprintf(unnamed, sizeof unnamed, "0x%04X", static_cast<unsigned>(code));
+    return unnamed;
+}
+
+} // namespace
+
+int report_directory(std::string_view path, int code) {
+    message(std::string(path) + ": " + std::strerror(EISDIR) + " (" + code_name(code) + ")");
+    return kExitFailed;
+}
+
 int report_failure(std::string_view path, std::string_view what, int status) {
     int code = VLIBCErrGet(), err = VLIBCErrGetErrno();
-    const char *name = VLIBCErrName(code);
-    char unnamed[16];
-    if (!name) {
-        std::snprintf(unnamed, sizeof unnamed, "0x%04X", static_cast<unsigned>(code));
-        name = unnamed;
-    }
+    // Whatever step met it, a directory is the one error.
+    if (err == EISDIR && status == kExitFailed)
+        return report_directory(path, code);
+    const std::string name = code_name(code);
     std::string text(path);
     text += ": ";
     text += what;

@@ -135,6 +135,11 @@ void message(std::string_view text);
 // has none), and returns status.
 int report_failure(std::string_view path, std::string_view what, int status = kExitFailed);
 
+// Prints "vexocore: PATH: Is a directory (CODE)", the one message for a
+// directory given as a FILE, and returns kExitFailed.  code is the
+// library's, or ERR_OPEN_FAILED where the tool finds the directory itself.
+int report_directory(std::string_view path, int code);
+
 // The table, sorted by name (for the completion and the man-page check).
 std::vector<const CommandEntry *> all_commands();
 const CommandEntry *find_command(std::string_view name);

@@ -177,7 +177,7 @@ int target_path(const Call &call, const char *file, std::string *path) {
     }
     struct stat st;
     if (::stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return call.error(std::string(file) + ": " + std::strerror(EISDIR));
+        return report_directory(file, ERR_OPEN_FAILED);
     return -1;
 }
 
