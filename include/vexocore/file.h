@@ -784,14 +784,17 @@ VLIBC_API int VLIBCFileLineComment(const char *szFile, const char *szPattern, in
  * with COMMENT_PREFIX when its text after the marker and blanks begins with
  * szPattern less its leading blanks.  The first matching candidate changes,
  * or the last with COMMENT_LAST.  The copy is the fixed path
- * "/etc/skel/tempErrVLIBCFileComment", shared by every caller on the system
- * (callers serialise their calls); a stale copy there is removed and the
- * copy made afresh, never through a link.  A copy on another file system is
- * moved with "/bin/mv -f".  Returns 1; 0 with ERR_KEY_NOT_FOUND when nothing
- * matched (the file untouched); -1 with ERR_BAD_PARAMETERS (null or empty
- * pattern), ERR_READ_FAILED (the file cannot be opened or read, or is a
- * directory), ERR_CREATE_FAILED (the copy cannot be made), ERR_WRITE_FAILED
- * or ERR_RENAME_FAILED (also when the move fails).
+ * "/etc/skel/tempErrVLIBCFileComment", shared by every caller on the system;
+ * calls take turns on an exclusive flock of "/etc/skel" held for the whole
+ * call (across processes and threads alike), waiting for it at most 10
+ * seconds.  A stale copy there is removed and the copy made afresh, never
+ * through a link.  A copy on another file system is moved with
+ * "/bin/mv -f".  Returns 1; 0 with ERR_KEY_NOT_FOUND when nothing matched
+ * (the file untouched); -1 with ERR_BAD_PARAMETERS (null or empty pattern),
+ * ERR_LOCK_FAILED (the turn did not come within the wait, errno ETIMEDOUT),
+ * ERR_READ_FAILED (the file cannot be opened or read, or is a directory),
+ * ERR_CREATE_FAILED (the copy cannot be made, "/etc/skel" cannot be opened),
+ * ERR_WRITE_FAILED or ERR_RENAME_FAILED (also when the move fails).
  */
 VLIBC_API int VLIBCFileComment(const char *szFile, const char *szPattern, int flags);
 

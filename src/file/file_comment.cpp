@@ -2,13 +2,18 @@
 
 #include <vexocore/file.h>
 
+#include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace {
 
-// Every call on the system shares this copy path; callers serialise.  It
-// may lie on another file system than the file, so the copy may have to be
-// moved rather than renamed.
+// Every call on the system shares this copy path.  It may lie on another
+// file system than the file, so the copy may have to be moved rather than
+// renamed.
+constexpr char kCopyDir[] = "/etc/skel";
 constexpr vlibc::ReplacePolicy kPolicy{
     .source = VLIBC_SOURCE,
     .read_error = ERR_READ_FAILED,
@@ -66,6 +71,39 @@ class CommentCopier final : public vlibc::ReplaceCopier {
     long number_ = 0;
 };
 
+// Two calls at once would make, fill and rename the one copy over each
+// other's files.  They take turns on an exclusive flock of the copy's
+// directory, held for the whole call.  Anyone who can read the directory
+// can hold that lock too, so a call waits for it at most kWait seconds.
+constexpr int kWait = 10;
+constexpr long long kNsPerS = 1000000000;
+constexpr long kStepNs = 10 * 1000 * 1000;
+
+vlibc::UniqueFd take_turn() {
+    vlibc::UniqueFd dir(::open(kCopyDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) {
+        VLIBC_ERR(ERR_CREATE_FAILED); // the copy could not be made there either
+        return dir;
+    }
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    while (::flock(dir.get(), LOCK_EX | LOCK_NB) != 0) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long waited =
+            (now.tv_sec - start.tv_sec) * kNsPerS + (now.tv_nsec - start.tv_nsec);
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kWait * kNsPerS) {
+            if (errno == EWOULDBLOCK)
+                errno = ETIMEDOUT;
+            VLIBC_ERR(ERR_LOCK_FAILED);
+            return vlibc::UniqueFd();
+        }
+        const timespec step{0, kStepNs};
+        ::nanosleep(&step, nullptr);
+    }
+    return dir;
+}
+
 } // namespace
 
 int VLIBCFileComment(const char *szFile, const char *szPattern, int flags) {
@@ -73,6 +111,9 @@ int VLIBCFileComment(const char *szFile, const char *szPattern, int flags) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
+    const vlibc::UniqueFd turn = take_turn();
+    if (!turn)
+        return -1;
     vlibc::line::Target t;
     if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_READ_FAILED,
                                  VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)
