@@ -1,12 +1,10 @@
 #include "file/file_line_edit.hpp"
+#include "internal/flock_wait.hpp"
 
 #include <vexocore/file.h>
 
-#include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <sys/file.h>
 
 namespace {
 
@@ -76,8 +74,6 @@ class CommentCopier final : public vlibc::ReplaceCopier {
 // directory, held for the whole call.  Anyone who can read the directory
 // can hold that lock too, so a call waits for it at most kWait seconds.
 constexpr int kWait = 10;
-constexpr long long kNsPerS = 1000000000;
-constexpr long kStepNs = 10 * 1000 * 1000;
 
 vlibc::UniqueFd take_turn() {
     vlibc::UniqueFd dir(::open(kCopyDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -85,21 +81,9 @@ vlibc::UniqueFd take_turn() {
         VLIBC_ERR(ERR_CREATE_FAILED); // the copy could not be made there either
         return dir;
     }
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    while (::flock(dir.get(), LOCK_EX | LOCK_NB) != 0) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long waited =
-            (now.tv_sec - start.tv_sec) * kNsPerS + (now.tv_nsec - start.tv_nsec);
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kWait * kNsPerS) {
-            if (errno == EWOULDBLOCK)
-                errno = ETIMEDOUT;
-            VLIBC_ERR(ERR_LOCK_FAILED);
-            return vlibc::UniqueFd();
-        }
-        const timespec step{0, kStepNs};
-        ::nanosleep(&step, nullptr);
+    if (!vlibc::flock_within(dir.get(), kWait)) {
+        VLIBC_ERR(ERR_LOCK_FAILED);
+        return vlibc::UniqueFd();
     }
     return dir;
 }
