@@ -1,5 +1,6 @@
 // The command table and the one parser that reads every command line from it.
 #include "command.hpp"
+#include "kv_rules.hpp"
 
 #include <vexocore/error.h>
 
@@ -307,6 +308,11 @@ int report_failure(std::string_view path, std::string_view what, int status) {
     if (err == EISDIR && status == kExitFailed)
         return report_directory(path, code);
     const std::string name = code_name(code);
+    // A refusal by the writers' rules says so, whatever step it stopped.
+    if (std::string why = refusal_text(path, err); !why.empty()) {
+        message(why + " (" + name + ")");
+        return status;
+    }
     std::string text(path);
     text += ": ";
     text += what;
@@ -363,6 +369,10 @@ bool is_help(const char *arg) {
 }
 
 } // namespace
+
+int print_group_help(std::string_view group) {
+    return is_group(group) ? print_group(std::string(group), stdout) : -1;
+}
 
 int dispatch(int argc, char **argv) {
     if (argc < 2) {

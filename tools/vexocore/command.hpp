@@ -148,6 +148,11 @@ const CommandEntry *find_command(std::string_view name);
 // stdout cannot be written.
 int print_command_help(const CommandEntry &entry);
 
+// Writes the subcommands of group ("sem", "line") to stdout, as "vexocore
+// GROUP --help" does.  Returns 0, kExitFailed when stdout cannot be
+// written, or -1 when no command of the table belongs to group.
+int print_group_help(std::string_view group);
+
 // "vexocore --complete CWORD WORD..." (see complete.cpp).
 int complete(int argc, char **argv);
 

@@ -181,6 +181,18 @@ int target_path(const Call &call, const char *file, std::string *path) {
     return -1;
 }
 
+std::string refusal_text(std::string_view path, int err) {
+    const std::string p(path);
+    if (err == ENOLINK)
+        return p + ": refusing a path through a link or directory of another user";
+    struct stat st, dst;
+    if (err == ELOOP && ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::stat(dir_of(p).c_str(), &dst) == 0 &&
+        vlibc::dir_trust(dst, ::geteuid()) != vlibc::DirTrust::kTrusted)
+        return "refusing the symbolic link " + p + " in a directory that others can write";
+    return "";
+}
+
 int read_stdin_value(const Call &call, std::string *value) {
     char buf[65536];
     std::size_t n;

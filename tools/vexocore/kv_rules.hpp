@@ -37,6 +37,12 @@ bool uses_crlf(const char *file, const char *key);
 // exit status of the refusal (message printed).
 int target_path(const Call &call, const char *file, std::string *path);
 
+// Why the library's writers refused path, when that is the writers' rules
+// and not the step the failure happened at: a symbolic link in a directory
+// that others can write (errno ELOOP), a link or directory of another user
+// on the way (ENOLINK).  Empty otherwise.
+std::string refusal_text(std::string_view path, int err);
+
 // Reads the value from standard input: one trailing LF dropped.  Returns -1,
 // or the exit status of a failure (message printed).
 int read_stdin_value(const Call &call, std::string *value);
