@@ -77,6 +77,8 @@ const Writer kWriters[] = {
     {"remove", [](const char *p) { return VLIBCFileRemoveKey(p, "k"); }, false},
     {"append", [](const char *p) { return VLIBCFileAppendKey(p, "k", "v", nullptr); }, true},
     {"log", [](const char *p) { return VLIBCErrLogSet(p, "k=v"); }, true},
+    {"add line after",
+     [](const char *p) { return VLIBCFileAddLine(p, nullptr, "k=v", LINE_ADD_AFTER); }, true},
     {"set keys",
      [](const char *p) {
          return with_pair(
