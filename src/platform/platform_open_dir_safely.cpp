@@ -29,6 +29,11 @@ bool read_link(int fd, std::string *to) {
     return true;
 }
 
+int fail(int err) {
+    errno = err;
+    return -1;
+}
+
 } // namespace
 
 int open_dir_safely(const char *path, UnsafeStep unsafe) {
@@ -54,25 +59,19 @@ int open_dir_safely(const char *path, UnsafeStep unsafe) {
         at = end;
         if (name == ".")
             continue;
-        if (name.size() > NAME_MAX) {
-            errno = ENAMETOOLONG;
-            return -1;
-        }
+        if (name.size() > NAME_MAX)
+            return fail(ENAMETOOLONG);
         UniqueFd next(::openat(cur.get(), name.c_str(),
                                (name == ".." ? kDirFlags : O_PATH | O_CLOEXEC) | O_NOFOLLOW));
         struct stat next_st;
         if (!next || ::fstat(next.get(), &next_st) != 0)
             return -1;
-        if (unsafe(from, next_st)) {
-            errno = ENOLINK;
-            return -1;
-        }
+        if (unsafe(from, next_st))
+            return fail(ENOLINK);
         if (S_ISLNK(next_st.st_mode)) {
             std::string to;
-            if (++links > kMaxLinks) {
-                errno = ELOOP;
-                return -1;
-            }
+            if (++links > kMaxLinks)
+                return fail(ELOOP);
             if (!read_link(next.get(), &to))
                 return -1;
             if (to[0] == '/') {
@@ -80,10 +79,8 @@ int open_dir_safely(const char *path, UnsafeStep unsafe) {
                 struct stat root_st;
                 if (!root || ::fstat(root.get(), &root_st) != 0)
                     return -1;
-                if (unsafe(next_st, root_st)) {
-                    errno = ENOLINK;
-                    return -1;
-                }
+                if (unsafe(next_st, root_st))
+                    return fail(ENOLINK);
                 cur = std::move(root);
             }
             from = next_st;
@@ -91,10 +88,8 @@ int open_dir_safely(const char *path, UnsafeStep unsafe) {
             at = 0;
             continue;
         }
-        if (!S_ISDIR(next_st.st_mode)) {
-            errno = ENOTDIR;
-            return -1;
-        }
+        if (!S_ISDIR(next_st.st_mode))
+            return fail(ENOTDIR);
         cur = std::move(next);
         from = next_st;
     }

@@ -11,15 +11,10 @@ namespace {
 
 using clitest::Outcome;
 using clitest::run;
+using vexotest::as_attacker;
 using vexotest::read_file;
 using vexotest::run_shell;
-using vexotest::shell_quote;
 using vexotest::write_file;
-
-int as_attacker(const std::string &cmd) {
-    return run_shell("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " +
-                     shell_quote(cmd));
-}
 
 class CliHostile : public ::testing::Test {
   protected:

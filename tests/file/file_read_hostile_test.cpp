@@ -25,15 +25,10 @@
 
 namespace {
 
+using vexotest::as_attacker;
 using vexotest::read_file;
 using vexotest::run_shell;
-using vexotest::shell_quote;
 using vexotest::write_file;
-
-int as_attacker(const std::string &cmd) {
-    return run_shell("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " +
-                     shell_quote(cmd));
-}
 
 // What a reader is given, made before any failure is injected.
 struct Given {

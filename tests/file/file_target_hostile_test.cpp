@@ -24,16 +24,12 @@
 
 namespace {
 
+using vexotest::as_attacker;
 using vexotest::path_exists;
 using vexotest::read_file;
 using vexotest::run_shell;
 using vexotest::shell_quote;
 using vexotest::write_file;
-
-int as_attacker(const std::string &cmd) {
-    return run_shell("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " +
-                     shell_quote(cmd));
-}
 
 // The names a writer may leave in dir: everything but directories (the lock
 // directory, and the source and build trees that the sandbox binds in, which

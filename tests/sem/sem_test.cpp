@@ -172,18 +172,13 @@ TEST(SemControl, UnreadableControlFileFailsTheOpenWithALogLine) {
     EXPECT_EQ(semget(kKey, 2, 0), -1) << "no set made";
 }
 
-int as_attacker(const std::string &cmd) {
-    return vexotest::run_shell("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " +
-                               vexotest::shell_quote(cmd));
-}
-
 // A control file that another user made is theirs to hold or swap: refused,
 // with the cause in the log line, and no set is made.
 TEST(SemHostile, ControlFileOfAnotherUserIsRefused) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root and a second user";
     ASSERT_EQ(vexotest::run_shell("rm -rf /tmp/sem_control"), 0);
-    ASSERT_EQ(as_attacker("umask 0 && touch /tmp/sem_control"), 0);
+    ASSERT_EQ(vexotest::as_attacker("umask 0 && touch /tmp/sem_control"), 0);
     int h = 0;
     std::string log = vexotest::capture_syslog([&] { h = VLIBCSemOpen(kKey); });
     EXPECT_EQ(h, -1);
