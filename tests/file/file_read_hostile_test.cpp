@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -153,6 +154,16 @@ TEST_F(HostileRead, FileNotReadWholeIsAFailure) {
     // The key's line comes after a line longer than the reader's first
     // buffer, so that reading it needs memory.
     write_file(path, std::string(100000, 'x') + "\n[s]\nk=v\n");
+    // The reader's buffer comes from operator new, which the sanitizers'
+    // allocator serves without malloc: there, only the read errors are shown.
+    bool new_fails;
+    {
+        vexotest::Inject fail(vexotest::Call::Allocation, 1, vexotest::Repeat::FromNth, ENOMEM);
+        // A call, not a new-expression, which the compiler may leave out.
+        void *p = ::operator new[](100000, std::nothrow);
+        new_fails = !p;
+        ::operator delete[](p);
+    }
     for (const Reader &r : kReaders) {
         {
             Given g;
@@ -163,6 +174,8 @@ TEST_F(HostileRead, FileNotReadWholeIsAFailure) {
         }
         EXPECT_EQ(VLIBCErrGet(), ERR_READ_FAILED) << r.name;
         EXPECT_EQ(VLIBCErrGetErrno(), EIO) << r.name;
+        if (!new_fails)
+            continue;
         {
             Given g;
             VLIBCErrSet(0);
