@@ -88,22 +88,11 @@ bool TargetDir::open(const char *path) noexcept {
             dir[begin] = '\0';
         }
     }
-    UniqueFd handle(
-        platform::open_dir_safely(dir, [](const struct stat &from, const struct stat &to) {
-            return unsafe_step(from, to, ::geteuid());
-        }));
-    if (!handle)
-        return false;
-    fd_.reset(::openat(handle.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    can_sync_ = true;
     // A directory this caller may search and write but not list still
     // serves; it cannot be synced then.
-    if (!fd_ && errno == EACCES) {
-        fd_ = std::move(handle);
-        can_sync_ = false;
-    }
     struct stat st;
-    if (!fd_ || ::fstat(fd_.get(), &st) != 0)
+    fd_.reset(platform::open_dir_safely(dir, unsafe_step, &st, &can_sync_));
+    if (!fd_)
         return false;
     trust_ = dir_trust(st, ::geteuid());
     owner_ = st.st_uid;

@@ -73,12 +73,14 @@ std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::str
     int writes = 0;
     auto fd_is = [](const Call &c, long fd) { return std::stol(c.args) == fd; };
     for (const Call &c : calls) {
-        if (vexotest::opens_target_dir(c))
-            dir_fd = c.result;
-        else if (c.name == "openat" && c.args.find(name + "\"") != std::string::npos)
+        // The target is opened relative to its directory, whose descriptor
+        // comes first.
+        if (c.name == "openat" && c.args.find(name + "\"") != std::string::npos &&
+            c.args.rfind("AT_FDCWD", 0) != 0) {
+            dir_fd = std::stol(c.args);
             target_fd = c.result;
-        else if (c.name == "openat" && c.args.find(name + ".") != std::string::npos &&
-                 c.args.find("O_EXCL") != std::string::npos) {
+        } else if (c.name == "openat" && c.args.find(name + ".") != std::string::npos &&
+                   c.args.find("O_EXCL") != std::string::npos) {
             temp_fd = c.result;
             points.push_back({"create", c, ERR_OPEN_FAILED});
         } else if (c.name == "read" && target_fd >= 0 && fd_is(c, target_fd) && temp_fd >= 0 &&

@@ -94,10 +94,11 @@ std::vector<Point> points(const std::vector<Syscall> &calls, const std::string &
         return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
     };
     for (const Syscall &c : calls) {
-        if (dir_fd < 0 && vexotest::opens_target_dir(c)) {
-            dir_fd = c.result;
-        } else if (c.name == "openat" && target_fd < 0 && on(c, dir_fd) &&
-                   c.args.find(name) != std::string::npos) {
+        // The target is opened relative to its directory, whose descriptor
+        // comes first.
+        if (c.name == "openat" && target_fd < 0 && c.args.find(name) != std::string::npos &&
+            c.args.rfind("AT_FDCWD", 0) != 0) {
+            dir_fd = std::stol(c.args);
             target_fd = c.result;
         } else if (c.name == "openat" && target_fd >= 0 && temp_fd == -1 &&
                    c.args.find("O_EXCL") != std::string::npos) {

@@ -19,14 +19,6 @@ struct Syscall {
     }
 };
 
-// Whether the call opens a writer's target directory for use: the writers
-// walk to it as path handles (O_PATH), then open it as "." of the last one.
-inline bool opens_target_dir(const Syscall &c) {
-    return c.name == "openat" && c.args.find("\".\"") != std::string::npos &&
-           c.args.find("O_DIRECTORY") != std::string::npos &&
-           c.args.find("O_PATH") == std::string::npos;
-}
-
 // strace's options that set the traced program's environment.  A command
 // traced or failed from outside starts with them rather than with env(1):
 // env's own calls would be counted with the program's, and counted apart
