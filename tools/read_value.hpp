@@ -1,5 +1,6 @@
-// Reads a key's value of any length for the command-line tools: the size
-// first, then the value into a buffer of that size.
+// Reads a key's value of any length for the command-line tools: into a
+// first buffer, or when it is longer, the size first and then the value into
+// a buffer of that size.
 #pragma once
 
 #include <vexocore/error.h>
@@ -13,6 +14,14 @@ namespace vexotools {
 // result: the value's size with its NUL when found, 0 when the file has no
 // value for the key, -1 on failure (the error state says why).
 inline int read_value(const char *file, const char *key, int flags, std::string *value) {
+    // Most values fit a first buffer, and then the file is read once: a pipe
+    // ("<(command)", /dev/stdin) can be read only once.
+    value->assign(4096, '\0');
+    const int first = VLIBCFileGetKeyValue(file, key, value->data(), 4096, flags);
+    if (first > 0)
+        value->resize(static_cast<std::size_t>(first) - 1);
+    if (first >= 0 || VLIBCErrGet() != ERR_NOT_ENOUGH_MEMORY)
+        return first;
     // A writer may replace the file between the two reads with one whose
     // value is longer; ask again for the new size then.
     for (;;) {

@@ -28,6 +28,19 @@ VLIBC_BEGIN_DECLS
 /* ---- Key-value file reads ---------------------------------------------- */
 
 /*
+ * How every reader of this header opens its file (the key, keys, pair,
+ * section and line readers): without blocking, and regular files only, but
+ * for a FIFO or pipe of the caller's own ("<(command)", /dev/stdin), which
+ * is read as a pipe is.  A directory fails at once with ERR_OPEN_FAILED and
+ * errno EISDIR; another user's FIFO, a device or a socket with
+ * ERR_OPEN_FAILED and EPERM (a socket: the open's ENXIO).  The files of
+ * /proc are regular and read as any other.  A file that cannot be read to
+ * its end fails, never answering "not found": ERR_READ_FAILED for a read
+ * error, ERR_OUT_OF_MEMORY for a line that memory cannot hold or that is
+ * longer than INT_MAX - 1 bytes (so that every size returned fits an int).
+ */
+
+/*
  * Reads the value of szKey from the key-value file szFile into szValue, a
  * buffer of cbValue bytes (szValue may be null when cbValue is 0: the size
  * query).  Scanning stops at the first key line, or, with bit 0x1 of flags,
@@ -38,8 +51,9 @@ VLIBC_BEGIN_DECLS
  * Returns the size the value needs, its NUL included (at least 1), when a
  * value was found; 0 with ERR_KEY_NOT_FOUND when none was; -1 with
  * ERR_BAD_PARAMETERS (null file or key, negative flags, null buffer with a
- * non-zero size), ERR_OPEN_FAILED (the file cannot be opened) or
- * ERR_NOT_ENOUGH_MEMORY (the value does not fit; nothing of it is written).
+ * non-zero size), ERR_OPEN_FAILED (the file cannot be opened),
+ * ERR_NOT_ENOUGH_MEMORY (the value does not fit; nothing of it is written),
+ * or ERR_READ_FAILED or ERR_OUT_OF_MEMORY (not read to its end, see above).
  * With bit 0x1 a key line without a value is passed over: the value of the
  * last key line that has one is returned, or does not fit, as without it.
  */
@@ -221,12 +235,20 @@ VLIBC_API int VLIBCILockCheckDir(void);
  *
  * Every writer opens its target without following a link, without waiting
  * on a FIFO, and writes regular files only (anything else is ERR_OPEN_FAILED,
- * the target untouched).  A link is followed only in a directory that is
- * not world-writable; in a world-writable one (/tmp), where anybody may
- * plant one, a link is refused, and so is a file owned by a user other than
- * root and the caller, and, for the writers that write in place, a file with
- * more than one hard link.  A missing file is created whole through a
- * temporary file linked into place, never through a link at its name.
+ * the target untouched).  A directory is trusted when it is owned by root or
+ * the caller and nobody else can write it (group write only for root's
+ * group).  A link is followed only in a trusted directory.  In any other
+ * (/tmp, a directory of another user, one writable by another group), where
+ * someone else may plant one, a link is refused, and so is a file owned by
+ * a user other than root, the caller and (in a directory of another user
+ * that only that user can write) that user, and, for the writers that write
+ * in place, a file with more than one hard link.  The path up to the
+ * target's directory is walked one component at a time, links followed by
+ * hand: a step from a link or directory of another user into one of root
+ * or the caller is refused (ERR_OPEN_FAILED, errno ENOLINK), so that a link
+ * that someone else planted on the way never leads into root's files.  A
+ * missing file is created whole through a temporary file linked into place,
+ * never through a link at its name.
  */
 
 /*
@@ -518,9 +540,9 @@ VLIBC_API int VLIBCFileRemoveSection(const char *szFile, const char *szSection);
  * after an LF when the file is empty or its last line lacks one; a missing
  * file is created whole (that LF, then the section; mode 0666 less the
  * umask).
- * Only a regular file is written; a link is followed only in a directory
- * that is not world-writable, and in one that is, a link, another user's
- * file or a file with several links is refused (ERR_OPEN_FAILED).  Returns
+ * Only a regular file is written, by the writers' rules above: a link is
+ * followed only in a trusted directory, and elsewhere a link, another
+ * user's file or a file with several links is refused (ERR_OPEN_FAILED).  Returns
  * 1, 0 when the section is already there (nothing written), or -1:
  * ERR_BAD_PARAMETERS (null argument, or a refused format: nothing written),
  * ERR_OPEN_FAILED, no code on a read error, ERR_OUT_OF_MEMORY,
@@ -621,9 +643,9 @@ VLIBC_API int VLIBCILineMatch(const char *szLine, const char *szPattern, int fla
  * cut at a NUL byte.  Lines may be of any length.  Returns strlen(content) +
  * 1; 0 with ERR_KEY_NOT_FOUND when no line matched; -1 with
  * ERR_BAD_PARAMETERS (null argument, cbBuffer below 1, negative flags),
- * ERR_OPEN_FAILED (cannot open) or ERR_NOT_ENOUGH_MEMORY (the line does not
- * fit: the buffer is then all zero bytes).  A read error ends the scan as
- * the end of the file would.
+ * ERR_OPEN_FAILED (cannot open), ERR_NOT_ENOUGH_MEMORY (the line does not
+ * fit: the buffer is then all zero bytes), ERR_READ_FAILED or
+ * ERR_OUT_OF_MEMORY (not read to its end, as said for every reader above).
  */
 VLIBC_API int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuffer,
                                int cbBuffer, int flags);
@@ -632,8 +654,9 @@ VLIBC_API int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *
  * Returns the 1-based number of the first line of szFile whose content
  * equals szText (strcmp; comment lines included), 0 when there is none.
  * Lines are read in pieces of at most 1023 bytes, each piece counting as a
- * line.  -1 with ERR_BAD_PARAMETERS (null argument) or ERR_OPEN_FAILED
- * (cannot open); -1 without a code after a read error.
+ * line.  -1 with ERR_BAD_PARAMETERS (null argument), ERR_OPEN_FAILED
+ * (cannot open), ERR_READ_FAILED or ERR_OUT_OF_MEMORY (not read to its end
+ * before a match).
  */
 VLIBC_API int VLIBCFileMatchLineNo(const char *szFile, const char *szText);
 
@@ -652,8 +675,8 @@ VLIBC_API int VLIBCFileMatch(const char *szLine, const struct SzList *pKeys,
  * pieces of at most 1023 bytes (a 3000-byte line gives three items).  The
  * list is not emptied first, and *ppList may move.  Returns 0, or -1 with
  * ERR_BAD_PARAMETERS (null path, list address or list), ERR_OPEN_FAILED,
- * the push's code (the pieces pushed before stay), or no code after a read
- * error.
+ * the push's code (the pieces pushed before stay), ERR_READ_FAILED or
+ * ERR_OUT_OF_MEMORY (not read to its end; the pieces read before stay).
  */
 VLIBC_API int VLIBCFileReadLines(const char *szFile, struct SzList **ppList);
 
@@ -678,8 +701,8 @@ VLIBC_API int VLIBCFileGetLineByKey(const char *szFile, const struct SzList *pKe
  * untouched and no copy is left.  A missing file that a function creates
  * gets 0666 less the umask, through a temporary file linked into place.
  * Every editor opens its file by the writers' rules above (regular files
- * only, never blocking on a FIFO, no link or foreign file in a
- * world-writable directory) and, after a rename, fsyncs the directory.
+ * only, never blocking on a FIFO, no link or foreign file in a directory
+ * that others can write) and, after a rename, fsyncs the directory.
  *
  * Codes shared by every rewrite: ERR_OPEN_FAILED (the file cannot be opened,
  * is a directory or is refused by those rules; the copy "<file>.XXXXXX"
@@ -797,14 +820,17 @@ VLIBC_API int VLIBCFileLineComment(const char *szFile, const char *szPattern, in
  * with COMMENT_PREFIX when its text after the marker and blanks begins with
  * szPattern less its leading blanks.  The first matching candidate changes,
  * or the last with COMMENT_LAST.  The copy is the fixed path
- * "/etc/skel/tempErrVLIBCFileComment", shared by every caller on the system
- * (callers serialise their calls); a stale copy there is removed and the
- * copy made afresh, never through a link.  A copy on another file system is
- * moved with "/bin/mv -f".  Returns 1; 0 with ERR_KEY_NOT_FOUND when nothing
- * matched (the file untouched); -1 with ERR_BAD_PARAMETERS (null or empty
- * pattern), ERR_READ_FAILED (the file cannot be opened or read, or is a
- * directory), ERR_CREATE_FAILED (the copy cannot be made), ERR_WRITE_FAILED
- * or ERR_RENAME_FAILED (also when the move fails).
+ * "/etc/skel/tempErrVLIBCFileComment", shared by every caller on the system;
+ * calls take turns on an exclusive flock of "/etc/skel" held for the whole
+ * call (across processes and threads alike), waiting for it at most 10
+ * seconds.  A stale copy there is removed and the copy made afresh, never
+ * through a link.  A copy on another file system is moved with
+ * "/bin/mv -f".  Returns 1; 0 with ERR_KEY_NOT_FOUND when nothing matched
+ * (the file untouched); -1 with ERR_BAD_PARAMETERS (null or empty pattern),
+ * ERR_LOCK_FAILED (the turn did not come within the wait, errno ETIMEDOUT),
+ * ERR_READ_FAILED (the file cannot be opened or read, or is a directory),
+ * ERR_CREATE_FAILED (the copy cannot be made, "/etc/skel" cannot be opened),
+ * ERR_WRITE_FAILED or ERR_RENAME_FAILED (also when the move fails).
  */
 VLIBC_API int VLIBCFileComment(const char *szFile, const char *szPattern, int flags);
 
@@ -932,7 +958,11 @@ VLIBC_API int VLIBCFileCreateTimeGet(const char *szFilePath, const ExtStat *pSt,
  * ERR_BAD_PARAMETERS (logged: null path, or FILE_UTIME_CRTIME without
  * times), ERR_NOT_SUPPORTED (the call failed with EPERM, EACCES or ENOSYS,
  * as setting a create time does on this host) or ERR_SYS_UNKNOWN (any other
- * errno).  A failed first call leaves the create time alone.
+ * errno).  A failed first call leaves the create time alone.  The path is
+ * taken by the writers' rules above: its directory is walked safely, and a
+ * final link is followed only in a directory that nobody but root and the
+ * caller can write; elsewhere it is refused with ERR_SYS_UNKNOWN (errno
+ * ELOOP) unless FILE_UTIME_NOFOLLOW asks for the link's own times.
  */
 VLIBC_API int VLIBCFileUTime(const char *szFilePath, int flags, const FileTimes *pTime);
 

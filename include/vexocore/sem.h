@@ -10,7 +10,14 @@
  * removing are serialised between processes by an exclusive flock on the
  * control file "/tmp/sem_control", which is created when missing (mode 0666
  * less the umask), never removed, and never opened through a symbolic link
- * or as anything but a regular file.  The last close removes the set.
+ * or as anything but a regular file owned by root or the caller.  Anyone may
+ * open it and hold its lock, so open and close wait for the lock at most 10
+ * seconds (then errno ETIMEDOUT).  The last close removes the set.
+ *
+ * The set is 0666, as every cooperating process must reach it: another
+ * local user can change its values (let two holders in, or set the count),
+ * which this design cannot prevent; it can never make a caller wait for
+ * ever in open or close.
  *
  * Lock and unlock carry SEM_UNDO, so the kernel frees the lock of a process
  * that dies holding it.  The lock is not recursive: a second lock by the
@@ -34,7 +41,9 @@ VLIBC_BEGIN_DECLS
  * Opens the set of key, creating it with the lock free when it is new, and
  * counts one more open handle.  Returns the handle, or -1: the control file
  * cannot be opened or locked (LOG_ERR "enter critical section fail: %m";
- * errno EINVAL for a control file that is not a regular file), or errno from
+ * errno EISDIR for a directory, EINVAL for anything else that is not a
+ * regular file, EPERM for one owned by another user, ETIMEDOUT when its lock
+ * stayed held for 10 seconds), or errno from
  * semget, from the initialisation of a new set (the set stays) or from the
  * count.
  */
@@ -44,7 +53,8 @@ VLIBC_API int VLIBCSemOpen(key_t key);
  * Counts one handle less, and removes the set when none is left.  A negative
  * handle does nothing; so does a failure to enter the control file's critical
  * section (LOG_ERR "enter critical section fail: %m").  Each handle must be
- * closed once: a close while the count is 0 waits until it rises.
+ * closed once: a close while the count is already 0 does nothing but a
+ * LOG_ERR line, without waiting.
  */
 VLIBC_API void VLIBCSemClose(int handle);
 

@@ -35,7 +35,8 @@ VLIBC_API char *VLIBCStrTokIndex(char **ppszCursor, const char *szDelim);
  * long and begins and ends with '"'; nothing inside is trimmed again).  The
  * result goes to szDst, or replaces szSrc when szDst is null or szSrc.
  * Returns the length of the result, or -1 with ERR_BAD_PARAMETERS for a null
- * source or a destination inside the source string (nothing is written).
+ * source or a destination inside the source string, or ERR_NOT_ENOUGH_MEMORY
+ * for a source longer than INT_MAX bytes (nothing is written).
  */
 VLIBC_API int VLIBCStrTrimSpace(char *szSrc, char *szDst);
 
@@ -43,7 +44,8 @@ VLIBC_API int VLIBCStrTrimSpace(char *szSrc, char *szDst);
  * Trims the bytes of szSet (" \t\n\r" when null) from both ends of szSrc,
  * into szDst or in place as VLIBCStrTrimSpace; no quote rule.  Returns the
  * length of the result, or -1 with ERR_BAD_PARAMETERS for a null source or a
- * destination inside the source.
+ * destination inside the source, or ERR_NOT_ENOUGH_MEMORY for a source
+ * longer than INT_MAX bytes.
  */
 VLIBC_API int VLIBCStrTrim(char *szSrc, char *szDst, const char *szSet);
 
@@ -69,8 +71,8 @@ VLIBC_API int VLIBCStrEncodeColon(const char *szSrc, char *szDst, int cbMax);
  * Reverses VLIBCStrEncodeColon into szDst (cbMax + 1 bytes).  A ';' that is
  * last or begins no known escape ends the decoding there (not an error).
  * Returns the decoded length, or -1 with ERR_BAD_PARAMETERS (null or
- * identical strings) or ERR_NOT_ENOUGH_MEMORY (strlen(szSrc) > cbMax;
- * nothing is written).
+ * identical strings) or ERR_NOT_ENOUGH_MEMORY (strlen(szSrc) > cbMax, or
+ * longer than INT_MAX; nothing is written).
  */
 VLIBC_API int VLIBCStrDecodeColon(const char *szSrc, char *szDst, unsigned int cbMax);
 
@@ -211,7 +213,7 @@ VLIBC_API int VLIBCStrNobodyFilter(const char *text, struct SzList **list);
  * output yields each %s argument exactly as it was, whatever bytes it holds.
  * Returns the output's length, or -1: ERR_BAD_PARAMETERS (null szOut or
  * szFormat; logged), ERR_NOT_ENOUGH_MEMORY (the output needs more than
- * size - 1 bytes).  After ERR_NOT_ENOUGH_MEMORY the buffer holds a cut,
+ * size - 1 bytes, or more than INT_MAX).  After ERR_NOT_ENOUGH_MEMORY the buffer holds a cut,
  * terminated prefix whose quotes may be open: it must never be run.
  */
 VLIBC_API int VLIBCStrShEscape(char *szOut, size_t size, const char *szFormat, ...)

@@ -1,14 +1,17 @@
 #include "file/file_line_edit.hpp"
+#include "internal/flock_wait.hpp"
 
 #include <vexocore/file.h>
 
 #include <cstring>
+#include <fcntl.h>
 
 namespace {
 
-// Every call on the system shares this copy path; callers serialise.  It
-// may lie on another file system than the file, so the copy may have to be
-// moved rather than renamed.
+// Every call on the system shares this copy path.  It may lie on another
+// file system than the file, so the copy may have to be moved rather than
+// renamed.
+constexpr char kCopyDir[] = "/etc/skel";
 constexpr vlibc::ReplacePolicy kPolicy{
     .source = VLIBC_SOURCE,
     .read_error = ERR_READ_FAILED,
@@ -66,6 +69,25 @@ class CommentCopier final : public vlibc::ReplaceCopier {
     long number_ = 0;
 };
 
+// Two calls at once would make, fill and rename the one copy over each
+// other's files.  They take turns on an exclusive flock of the copy's
+// directory, held for the whole call.  Anyone who can read the directory
+// can hold that lock too, so a call waits for it at most kWait seconds.
+constexpr int kWait = 10;
+
+vlibc::UniqueFd take_turn() {
+    vlibc::UniqueFd dir(::open(kCopyDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) {
+        VLIBC_ERR(ERR_CREATE_FAILED); // the copy could not be made there either
+        return dir;
+    }
+    if (!vlibc::flock_within(dir.get(), kWait)) {
+        VLIBC_ERR(ERR_LOCK_FAILED);
+        return vlibc::UniqueFd();
+    }
+    return dir;
+}
+
 } // namespace
 
 int VLIBCFileComment(const char *szFile, const char *szPattern, int flags) {
@@ -73,6 +95,9 @@ int VLIBCFileComment(const char *szFile, const char *szPattern, int flags) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
+    const vlibc::UniqueFd turn = take_turn();
+    if (!turn)
+        return -1;
     vlibc::line::Target t;
     if (vlibc::line::open_target(szFile, vlibc::TargetAccess::kRead, nullptr, ERR_READ_FAILED,
                                  VLIBC_SOURCE, &t) != vlibc::line::Opened::kOpened)

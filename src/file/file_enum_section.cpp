@@ -1,9 +1,8 @@
 #include "file/file_impl.hpp"
 #include "internal/line_reader.hpp"
+#include "internal/read_open.hpp"
 
 #include <vexocore/file.h>
-
-#include <fcntl.h>
 
 namespace {
 
@@ -17,7 +16,7 @@ int VLIBCFileEnumSection(const char *szFile, SzList **ppList) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFd fd(::open(szFile, O_RDONLY | O_CLOEXEC));
+    vlibc::UniqueFd fd = vlibc::open_for_reading(szFile);
     if (!fd) {
         VLIBC_ERR(ERR_OPEN_FAILED);
         return -1;
@@ -40,6 +39,10 @@ int VLIBCFileEnumSection(const char *szFile, SzList **ppList) {
         line.data[name.data() - line.data + name.size()] = '\0';
         if (VLIBCSzListPush(ppList, name.data()) < 0)
             return -1;
+    }
+    if (reader.failed()) {
+        VLIBC_ERR(vlibc::read_failure(reader));
+        return -1;
     }
     return (*ppList)->nItem;
 }

@@ -2,9 +2,10 @@
 
 #include "file/file_impl.hpp"
 #include "internal/line_reader.hpp"
+#include "internal/read_open.hpp"
 #include "internal/vlibc.hpp"
 
-#include <fcntl.h>
+#include <climits>
 
 int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, int cbValue,
                          int flags) {
@@ -12,7 +13,7 @@ int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFd fd(::open(szFile, O_RDONLY | O_CLOEXEC));
+    vlibc::UniqueFd fd = vlibc::open_for_reading(szFile);
     if (!fd) {
         VLIBC_ERR(ERR_OPEN_FAILED);
         return -1;
@@ -32,7 +33,9 @@ int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
         // A key line without a value changes nothing: scanning on, the last
         // key line with a value wins, in the buffer as in the result.
         if (std::optional<std::string_view> value = vlibc::file::line_value(line)) {
-            result = static_cast<int>(value->size()) + 1;
+            // The reader's bound on a line keeps this in an int.
+            static_assert(vlibc::LineReader::kMaxLine < INT_MAX);
+            result = static_cast<int>(value->size() + 1);
             if (szValue && result <= cbValue) {
                 std::memcpy(szValue, value->data(), value->size());
                 szValue[value->size()] = '\0';
@@ -40,6 +43,11 @@ int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
         }
         if (!scan_to_end)
             break;
+    }
+    // A file that could not be read to its end says nothing about the key.
+    if (reader.failed()) {
+        VLIBC_ERR(vlibc::read_failure(reader));
+        return -1;
     }
     if (szValue && result > cbValue) {
         VLIBC_ERR(ERR_NOT_ENOUGH_MEMORY);

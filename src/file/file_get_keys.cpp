@@ -1,10 +1,9 @@
 #include "file/file_impl.hpp"
 #include "internal/line_reader.hpp"
+#include "internal/read_open.hpp"
 
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
-
-#include <fcntl.h>
 
 namespace {
 
@@ -35,7 +34,7 @@ int VLIBCFileGetKeys(const char *szFile, SzList *pWanted, SzHash **ppHash, const
         VLIBC_ERR(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    vlibc::UniqueFd fd(::open(szFile, O_RDONLY | O_CLOEXEC));
+    vlibc::UniqueFd fd = vlibc::open_for_reading(szFile);
     if (!fd) {
         VLIBC_ERR(ERR_OPEN_FAILED);
         return -1;
@@ -70,6 +69,10 @@ int VLIBCFileGetKeys(const char *szFile, SzList *pWanted, SzHash **ppHash, const
             return -1;
         if (!all && work.p->nItem == 0)
             break;
+    }
+    if (reader.failed()) {
+        VLIBC_ERR(vlibc::read_failure(reader));
+        return -1;
     }
     return VLIBCSzHashGetLength(*ppHash);
 }

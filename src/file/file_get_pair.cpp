@@ -1,17 +1,16 @@
 #include "file/file_impl.hpp"
 #include "internal/line_reader.hpp"
+#include "internal/read_open.hpp"
 
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
-
-#include <fcntl.h>
 
 int VLIBCFileGetPair(const char *szFile, SzHash **ppHash) {
     if (!szFile || !ppHash || !*ppHash) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFd fd(::open(szFile, O_RDONLY | O_CLOEXEC));
+    vlibc::UniqueFd fd = vlibc::open_for_reading(szFile);
     if (!fd) {
         VLIBC_ERR(ERR_OPEN_FAILED);
         return -1;
@@ -24,5 +23,9 @@ int VLIBCFileGetPair(const char *szFile, SzHash **ppHash) {
     vlibc::LineReader reader(fd.get());
     if (!vlibc::file::read_pairs(reader, false, &work.p, ppHash))
         return -1;
+    if (reader.failed()) {
+        VLIBC_ERR(vlibc::read_failure(reader));
+        return -1;
+    }
     return VLIBCSzHashGetLength(*ppHash);
 }

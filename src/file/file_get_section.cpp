@@ -1,10 +1,9 @@
 #include "file/file_impl.hpp"
 #include "internal/line_reader.hpp"
+#include "internal/read_open.hpp"
 
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
-
-#include <fcntl.h>
 
 int VLIBCFileGetSection(const char *szFile, const char *szSection, SzHash **ppHash) {
     if (!szFile || !szSection || !ppHash || !*ppHash) {
@@ -18,7 +17,7 @@ int VLIBCFileGetSection(const char *szFile, const char *szSection, SzHash **ppHa
         VLIBC_ERR(ERR_OUT_OF_MEMORY);
         return -1;
     }
-    vlibc::UniqueFd fd(::open(szFile, O_RDONLY | O_CLOEXEC));
+    vlibc::UniqueFd fd = vlibc::open_for_reading(szFile);
     if (!fd) {
         VLIBC_ERR(ERR_OPEN_FAILED);
         return -1;
@@ -34,5 +33,9 @@ int VLIBCFileGetSection(const char *szFile, const char *szSection, SzHash **ppHa
     }
     if (found && !vlibc::file::read_pairs(reader, true, &work.p, ppHash))
         return -1;
+    if (reader.failed()) {
+        VLIBC_ERR(vlibc::read_failure(reader));
+        return -1;
+    }
     return VLIBCSzHashGetLength(*ppHash);
 }

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "internal/line_reader.hpp"
+#include "internal/read_open.hpp"
 #include "internal/vlibc.hpp"
 
 #include <vexocore/list.h>
 
 #include <cstddef>
-#include <fcntl.h>
 #include <string_view>
 #include <type_traits>
 
@@ -62,8 +62,10 @@ inline std::string_view text_content(std::string_view line) {
 // Reads fd line by line and calls fn(line) with each line, a NUL-terminated
 // span of the reader's buffer, until fn returns false; or fn(line, text),
 // text being the line cut at its first NUL.  Returns false when reading
-// ended on a read error.
-template <typename Fn> bool for_each_line(int fd, std::string_view needle, Fn fn) {
+// ended on a read error or for want of memory, *code (when given) then
+// set to read_failure().
+template <typename Fn>
+bool for_each_line(int fd, std::string_view needle, Fn fn, int *code = nullptr) {
     LineReader reader(fd);
     LineReader::Piece piece;
     while (reader.next_piece(needle, &piece)) {
@@ -82,13 +84,9 @@ template <typename Fn> bool for_each_line(int fd, std::string_view needle, Fn fn
         if (!go_on)
             return true;
     }
+    if (reader.failed() && code)
+        *code = read_failure(reader);
     return !reader.failed();
-}
-
-// Opens path for reading: close-on-exec, and without blocking on a FIFO
-// (whose reads then end at once).  -1 when it cannot be opened.
-inline int open_read(const char *path) {
-    return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
 } // namespace vlibc::line

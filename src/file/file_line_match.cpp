@@ -3,6 +3,7 @@
 #include <vexocore/file.h>
 #include <vexocore/unicode.h>
 
+#include <climits>
 #include <cstring>
 
 namespace vlibc::line {
@@ -13,7 +14,13 @@ namespace {
 // strlen + 1 bytes; a longer form ('ß' becomes "SS") gets a block of the
 // length the first conversion reported and is converted again.
 UniqueMalloc<char> upper_copy(const char *s) {
-    int size = static_cast<int>(std::strlen(s)) + 1;
+    const std::size_t len = std::strlen(s);
+    // The upper-casing takes its sizes as ints.
+    if (len >= INT_MAX) {
+        VLIBC_ERR(ERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    int size = static_cast<int>(len) + 1;
     for (int round = 0; round < 2; ++round) {
         UniqueMalloc<char> copy(static_cast<char *>(std::malloc(static_cast<std::size_t>(size))));
         if (!copy) {
@@ -25,6 +32,10 @@ UniqueMalloc<char> upper_copy(const char *s) {
             return nullptr;
         if (n < size)
             return copy;
+        if (n == INT_MAX) {
+            VLIBC_ERR(ERR_OUT_OF_MEMORY);
+            return nullptr;
+        }
         size = n + 1;
     }
     VLIBC_ERR(ERR_UNKNOWN);

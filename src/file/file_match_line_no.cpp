@@ -16,25 +16,32 @@ int VLIBCFileMatchLineNo(const char *szFile, const char *szText) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFd fd(vlibc::line::open_read(szFile));
+    vlibc::UniqueFd fd = vlibc::open_for_reading(szFile);
     if (!fd) {
         VLIBC_ERR(ERR_OPEN_FAILED);
         return -1;
     }
     const std::string_view text(szText);
-    int number = 0, found = 0;
-    bool read_ok = vlibc::line::for_each_line(fd.get(), {}, [&](std::string_view line) {
-        for (std::size_t at = 0; at < line.size(); at += kPiece) {
-            ++number;
-            std::string_view piece = line.substr(at, kPiece);
-            if (vlibc::line::text_content(piece) == text) {
-                found = number;
-                return false;
+    int number = 0, found = 0, code = 0;
+    bool read_ok = vlibc::line::for_each_line(
+        fd.get(), {},
+        [&](std::string_view line) {
+            for (std::size_t at = 0; at < line.size(); at += kPiece) {
+                ++number;
+                std::string_view piece = line.substr(at, kPiece);
+                if (vlibc::line::text_content(piece) == text) {
+                    found = number;
+                    return false;
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        },
+        &code);
     if (found)
         return found;
-    return read_ok ? 0 : -1;
+    if (!read_ok) {
+        VLIBC_ERR(code);
+        return -1;
+    }
+    return 0;
 }

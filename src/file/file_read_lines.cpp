@@ -16,21 +16,29 @@ int VLIBCFileReadLines(const char *szFile, SzList **ppList) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueFd fd(vlibc::line::open_read(szFile));
+    vlibc::UniqueFd fd = vlibc::open_for_reading(szFile);
     if (!fd) {
         VLIBC_ERR(ERR_OPEN_FAILED);
         return -1;
     }
     bool pushed = true;
     char piece[kPiece + 1];
-    bool read_ok = vlibc::line::for_each_line(fd.get(), {}, [&](std::string_view line) {
-        for (std::size_t at = 0; at < line.size() && pushed; at += kPiece) {
-            std::string_view p = line.substr(at, kPiece);
-            std::memcpy(piece, p.data(), p.size());
-            piece[p.size()] = '\0';
-            pushed = VLIBCSzListPush(ppList, piece) >= 0;
-        }
-        return pushed;
-    });
-    return pushed && read_ok ? 0 : -1;
+    int code = 0;
+    bool read_ok = vlibc::line::for_each_line(
+        fd.get(), {},
+        [&](std::string_view line) {
+            for (std::size_t at = 0; at < line.size() && pushed; at += kPiece) {
+                std::string_view p = line.substr(at, kPiece);
+                std::memcpy(piece, p.data(), p.size());
+                piece[p.size()] = '\0';
+                pushed = VLIBCSzListPush(ppList, piece) >= 0;
+            }
+            return pushed;
+        },
+        &code);
+    if (pushed && !read_ok) {
+        VLIBC_ERR(code);
+        return -1;
+    }
+    return pushed ? 0 : -1;
 }

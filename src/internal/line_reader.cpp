@@ -70,9 +70,12 @@ bool LineReader::refill() noexcept {
         end_ = kept;
     }
     if (end_ + 1 >= cap_) {
-        if (!grow(cap_ * 2)) {
+        // A line beyond kMaxLine is refused as one that memory cannot hold:
+        // its size would not fit the int results of the readers.
+        const std::size_t cap = cap_ > kMaxLine ? 0 : std::min(cap_ * 2, kMaxLine + 1);
+        if (!cap || !grow(cap)) {
             // Hand out nothing of a line we cannot hold whole.
-            eof_ = failed_ = true;
+            eof_ = failed_ = out_of_memory_ = true;
             begin_ = end_ = 0;
             return false;
         }

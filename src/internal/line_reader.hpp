@@ -66,6 +66,13 @@ class LineReader {
     // Whether reading stopped at a read error or for want of memory, rather
     // than at the end of the file.
     bool failed() const noexcept { return failed_; }
+    // Whether it stopped for want of memory: a line longer than memory (or
+    // than an int can count, kMaxLine) could hold.
+    bool out_of_memory() const noexcept { return out_of_memory_; }
+
+    // The longest line handed out, its LF included (INT_MAX - 1): a line's
+    // size with a NUL added always fits an int, the results of the readers.
+    static constexpr std::size_t kMaxLine = 0x7ffffffe;
 
     // Whether any byte read so far was a NUL.  Lines are C strings to their
     // readers, which cut each line at its first NUL; checking each block
@@ -93,6 +100,7 @@ class LineReader {
     std::size_t end_ = 0;   // end of the bytes read
     bool eof_ = false;
     bool failed_ = false;
+    bool out_of_memory_ = false;
     bool nul_seen_ = false;
     bool read_once_ = false;
 };

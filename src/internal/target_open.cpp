@@ -1,5 +1,6 @@
 #include "internal/target_open.hpp"
 #include "internal/write_all.hpp"
+#include "platform/platform.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -87,18 +88,14 @@ bool TargetDir::open(const char *path) noexcept {
             dir[begin] = '\0';
         }
     }
-    fd_.reset(::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    can_sync_ = true;
     // A directory this caller may search and write but not list still
     // serves; it cannot be synced then.
-    if (!fd_ && errno == EACCES) {
-        fd_.reset(::open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC));
-        can_sync_ = false;
-    }
     struct stat st;
-    if (!fd_ || ::fstat(fd_.get(), &st) != 0)
+    fd_.reset(platform::open_dir_safely(dir, unsafe_step, &st, &can_sync_));
+    if (!fd_)
         return false;
-    shared_ = (st.st_mode & S_IWOTH) != 0;
+    trust_ = dir_trust(st, ::geteuid());
+    owner_ = st.st_uid;
     return true;
 }
 
@@ -108,7 +105,7 @@ TargetStatus TargetDir::open_target(TargetAccess access, UniqueFd *fd, struct st
     UniqueFd f(::openat(fd_.get(), name_, flags | kOpenFlags));
     if (!f && errno == ELOOP) {
         // A link here is trusted only when nobody else can have made it.
-        if (shared_ || trusted_only)
+        if (trust_ != DirTrust::kTrusted || trusted_only)
             return TargetStatus::kRefused;
         f.reset(::openat(fd_.get(), name_, flags | (kOpenFlags & ~O_NOFOLLOW)));
         if (!f && errno == ENOENT)
@@ -124,8 +121,10 @@ TargetStatus TargetDir::open_target(TargetAccess access, UniqueFd *fd, struct st
     struct stat s;
     if (::fstat(f.get(), &s) != 0)
         return TargetStatus::kFailed;
-    if (S_ISDIR(s.st_mode))
+    if (S_ISDIR(s.st_mode)) {
+        errno = EISDIR; // for the caller's error state, as an open for writing says
         return TargetStatus::kDirectory;
+    }
     if (must_be_dir_) {
         errno = ENOTDIR;
         return TargetStatus::kFailed;
@@ -135,7 +134,11 @@ TargetStatus TargetDir::open_target(TargetAccess access, UniqueFd *fd, struct st
         return TargetStatus::kRefused;
     const uid_t me = ::geteuid();
     const bool foreign = s.st_uid != 0 && s.st_uid != me;
-    if (shared_ && (foreign || (access != TargetAccess::kRead && s.st_nlink > 1)))
+    // The one other user who can put files in a directory of their own:
+    // their files there are theirs to give (a service account's settings).
+    const bool owners = trust_ == DirTrust::kOwner && s.st_uid == owner_;
+    if (trust_ != DirTrust::kTrusted &&
+        ((foreign && !owners) || (access != TargetAccess::kRead && s.st_nlink > 1)))
         return TargetStatus::kRefused;
     if (trusted_only && (foreign || (s.st_mode & (S_IWGRP | S_IWOTH)) || s.st_nlink != 1))
         return TargetStatus::kRefused;

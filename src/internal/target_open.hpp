@@ -12,12 +12,19 @@
 //   2. The target is opened with O_NOFOLLOW|O_NONBLOCK|O_NOCTTY|O_CLOEXEC and
 //      fstat'ed; only a regular file is used.  A FIFO never blocks the
 //      caller, a device is never written, a directory is reported as such.
-//   3. A symbolic link at the name is followed only where nobody but its
-//      owner can have put it: in a directory that is not world-writable.  In
-//      a world-writable directory (sticky or not), where anyone can plant or
-//      swap a link, it is refused, and so is a target owned by a user other
-//      than root and the caller, and (for the in-place modes, which write
-//      into the file itself) one with more than one hard link.
+//   3. Who else can put a name in the directory decides what is trusted
+//      there (dir_trust() below, the one rule of every writer).  A
+//      symbolic link at the name is followed only in a trusted directory,
+//      where nobody but root and the caller can have put it.  Elsewhere it
+//      is refused, and so is a target owned by a user other than root, the
+//      caller and (in a directory only its owner can write) that owner, and
+//      (for the in-place modes, which write into the file itself) one with
+//      more than one hard link.
+//   3a. The directory's own path is walked one component at a time
+//      (platform::open_dir_safely), so that a link or directory of an
+//      untrusted user on the way never leads into one of root or the
+//      caller: "/tmp/x/cache/app.conf" with "cache" a link that someone
+//      else planted never reaches "/etc" (ENOLINK).
 //   4. A missing target is created through a temporary file beside it that
 //      is linked into place exclusively (linkat): never through a link
 //      planted at the name, and a crash leaves no empty or partial file.
@@ -47,6 +54,29 @@
 
 namespace vlibc {
 
+// How far a directory is trusted by the caller (whose effective uid is me).
+enum class DirTrust {
+    kTrusted, // owned by root or the caller, and nobody else can write it
+    kOwner,   // owned by another user, and nobody but that owner can write it
+    kShared,  // others can write it: world-writable, or group-writable by a
+              // group other than root's
+};
+
+// The trust rule: group write counts only for root's group, whose members
+// may be root anyway.  Header-only, so that the tool applies it too.
+inline DirTrust dir_trust(const struct stat &dir, uid_t me) noexcept {
+    if ((dir.st_mode & S_IWOTH) || ((dir.st_mode & S_IWGRP) && dir.st_gid != 0))
+        return DirTrust::kShared;
+    return dir.st_uid == 0 || dir.st_uid == me ? DirTrust::kTrusted : DirTrust::kOwner;
+}
+
+// Whether an object of root or the caller is reached from one of another
+// user: a step that the directory walk refuses.
+inline bool unsafe_step(const struct stat &from, const struct stat &to, uid_t me) noexcept {
+    const auto trusted = [me](uid_t uid) { return uid == 0 || uid == me; };
+    return !trusted(from.st_uid) && trusted(to.st_uid);
+}
+
 // How the target is opened.
 enum class TargetAccess {
     kRead,   // O_RDONLY: the source of a rewrite, or a reader
@@ -58,7 +88,7 @@ enum class TargetAccess {
 enum class TargetStatus {
     kOpened,    // a regular file, open; *st describes it
     kMissing,   // nothing at the name (not even a link)
-    kDirectory, // a directory (or, where links are followed, a link to one)
+    kDirectory, // a directory (or, where links are followed, a link to one); errno EISDIR
     kRefused,   // not a regular file, or the rules refuse it (errno EPERM or ELOOP)
     kFailed,    // the open failed otherwise (errno); a dangling link is this
 };
@@ -84,16 +114,17 @@ class TargetDir {
     TargetDir(const TargetDir &) = delete;
     TargetDir &operator=(const TargetDir &) = delete;
 
-    // Opens the directory of path ("." for a bare name) and keeps path's
-    // last component.  Returns false with errno set (ENOENT for an empty
-    // path, ENAMETOOLONG for a name that would leave no room for a
-    // temporary file's suffix, or the directory's open error).
+    // Opens the directory of path ("." for a bare name) by the walk of
+    // rule 3a and keeps path's last component.  Returns false with errno
+    // set (ENOENT for an empty path, ENAMETOOLONG for a name that would
+    // leave no room for a temporary file's suffix, ENOLINK for a refused
+    // step, or the directory's open error).
     bool open(const char *path) noexcept;
 
     int fd() const noexcept { return fd_.get(); }
     const char *name() const noexcept { return name_; }
-    // Whether anybody may create and remove entries here (world-writable).
-    bool shared() const noexcept { return shared_; }
+    // How far the directory is trusted (rule 3).
+    DirTrust trust() const noexcept { return trust_; }
 
     // Opens the target by the rules above.  With trusted_only, the file must
     // also be owned by root or the caller, not writable by group or others,
@@ -137,7 +168,8 @@ class TargetDir {
   private:
     UniqueFd fd_;
     char name_[NAME_MAX + 1] = {};
-    bool shared_ = false;
+    DirTrust trust_ = DirTrust::kShared;
+    uid_t owner_ = 0;
     bool must_be_dir_ = false; // the path ended in '/'
     bool can_sync_ = true;
 };

@@ -4,6 +4,8 @@
 // plain POSIX and C++.
 #pragma once
 
+#include <sys/stat.h>
+
 namespace vlibc::platform {
 
 // Opens path (flags as for open(2), O_DIRECTORY or O_NOFOLLOW for instance)
@@ -11,6 +13,23 @@ namespace vlibc::platform {
 // needs search right on the path, not read right on the file.  Returns the
 // descriptor, or -1 with errno set.
 int open_path_handle(const char *path, int flags);
+
+// Says whether going from the directory or link from to the entry to that
+// it leads to is a step the walk below must not take, for the caller of
+// effective uid me.
+using UnsafeStep = bool (*)(const struct stat &from, const struct stat &to, uid_t me);
+
+// Opens the directory path, walking it one component at a time (openat
+// with O_NOFOLLOW from "/" or the working directory), following each
+// symbolic link by hand, at most 40 of them (ELOOP beyond), and checking
+// every step: into a component from its directory, into ".." from the
+// directory left, and into "/" (as root's) from an absolute link.  A step
+// that unsafe() refuses fails with ENOLINK, so that no link or directory
+// someone else made can lead the caller where that someone may not go.
+// Returns the descriptor, open for reading (*readable true) or, for a
+// directory that may be searched but not read, as a handle (O_PATH), with
+// its stat in *st; or -1 with errno set.
+int open_dir_safely(const char *path, UnsafeStep unsafe, struct stat *st, bool *readable);
 
 // Called once for each entry of a directory listing with its name and its
 // d_type (DT_UNKNOWN where the file system does not say).

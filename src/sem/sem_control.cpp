@@ -1,3 +1,4 @@
+#include "internal/flock_wait.hpp"
 #include "sem/sem_impl.hpp"
 
 #include <cerrno>
@@ -9,6 +10,9 @@
 
 namespace vlibc::sem {
 namespace {
+
+// How long open and close wait for the control file's lock.
+constexpr int kWait = 10;
 
 // Opens the control file read-only, creating it when missing, but never
 // through a symbolic link and never waiting on a FIFO: anyone may plant a
@@ -26,10 +30,21 @@ int open_control() noexcept {
             continue; // made by another process meanwhile
         if (fd < 0)
             return -1;
+        // A file someone else made could be held, or swapped, by them at
+        // will: only root's or the caller's own is trusted.
         struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = 0;
+        if (::fstat(fd, &st) != 0)
+            err = errno;
+        else if (S_ISDIR(st.st_mode))
+            err = EISDIR;
+        else if (!S_ISREG(st.st_mode))
+            err = EINVAL;
+        else if (st.st_uid != 0 && st.st_uid != ::geteuid())
+            err = EPERM;
+        if (err) {
             ::close(fd);
-            errno = EINVAL;
+            errno = err;
             return -1;
         }
         return fd;
@@ -40,15 +55,11 @@ int open_control() noexcept {
 
 CriticalSection::CriticalSection() noexcept {
     int fd = open_control();
-    if (fd >= 0) {
-        int rc;
-        do
-            rc = ::flock(fd, LOCK_EX);
-        while (rc != 0 && errno == EINTR);
-        if (rc == 0) {
-            fd_ = fd;
-            return;
-        }
+    // Everyone may open the file (0666) and so hold its lock: the wait
+    // has a bound.
+    if (fd >= 0 && flock_within(fd, kWait)) {
+        fd_ = fd;
+        return;
     }
     int saved = errno;
     syslog(LOG_ERR, "enter critical section fail: %m");

@@ -2,6 +2,7 @@
 
 #include "internal/vlibc.hpp"
 
+#include <climits>
 #include <cstring>
 
 int VLIBCStrDecodeColon(const char *szSrc, char *szDst, unsigned int cbMax) {
@@ -9,7 +10,9 @@ int VLIBCStrDecodeColon(const char *szSrc, char *szDst, unsigned int cbMax) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    if (std::strlen(szSrc) > cbMax) {
+    // The result's length is returned as an int.
+    const std::size_t len = std::strlen(szSrc);
+    if (len > cbMax || len > INT_MAX) {
         VLIBC_ERR(ERR_NOT_ENOUGH_MEMORY);
         return -1;
     }

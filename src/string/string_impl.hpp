@@ -3,6 +3,7 @@
 
 #include "internal/vlibc.hpp"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +37,11 @@ inline char *trim_target(char *src, char *dst, std::size_t *n, const char *sourc
     *n = std::strlen(src);
     if (dst > src && dst < src + *n + 1) {
         VLIBC_ERR_AS(ERR_BAD_PARAMETERS, source);
+        return nullptr;
+    }
+    // The result's length is returned as an int.
+    if (*n > INT_MAX) {
+        VLIBC_ERR_AS(ERR_NOT_ENOUGH_MEMORY, source);
         return nullptr;
     }
     return dst ? dst : src;

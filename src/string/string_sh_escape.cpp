@@ -2,6 +2,7 @@
 
 #include "internal/vlibc.hpp"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -100,7 +101,8 @@ int VLIBCStrShEscape(char *szOut, size_t size, const char *szFormat, ...) {
     const bool whole = escape(out, szFormat, args);
     va_end(args);
     szOut[out.length()] = '\0';
-    if (!whole) {
+    // The length is returned as an int: a longer result does not fit.
+    if (!whole || out.length() > INT_MAX) {
         VLIBC_ERR(ERR_NOT_ENOUGH_MEMORY);
         return -1;
     }

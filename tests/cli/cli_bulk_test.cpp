@@ -91,7 +91,8 @@ TEST(CliBulk, SetKeys) {
          "vexocore: set-keys: --wait has no effect without --lock (see vexocore set-keys "
          "--help)\n",
          nullptr},
-        {nullptr, "$V set-keys $D k=v", 2, "", "vexocore: $D: Is a directory\n", nullptr},
+        {nullptr, "$V set-keys $D k=v", 2, "", "vexocore: $D: Is a directory (ERR_OPEN_FAILED)\n",
+         nullptr},
     };
     for (const Case &c : cases)
         check(c);

@@ -296,13 +296,25 @@ TEST_F(CliKv, RefusedKeys) {
     }
 }
 
+// A directory as FILE is one error for every command that takes a FILE:
+// exit 2, "FILE: Is a directory" with the code, and the directory as it was.
 TEST_F(CliKv, DirectoryIsAnError) {
-    for (const char *cmd : {"get", "rm", "set", "append"}) {
-        std::string line =
-            std::string("$V ") + cmd + " /tmp/cli k" + (cmd[0] == 's' || cmd[0] == 'a' ? " v" : "");
-        check({cmd, nullptr, line.c_str(), 2, "", "vexocore: /tmp/cli: Is a directory\n", nullptr,
-               kNoFile});
+    const struct {
+        const char *command, *rest; // rest: the arguments after FILE
+    } cases[] = {
+        {"get", " k"},          {"rm", " k"},          {"set", " k v"},
+        {"append", " k v"},     {"get-keys", ""},      {"set-keys", " k=v"},
+        {"sections", ""},       {"section get", " s"}, {"section set", " s k=v"},
+        {"line get", " k"},     {"line add", " k"},    {"line set", " k k2"},
+        {"line rm", " k"},      {"comment", " k"},     {"bom-strip", ""},
+        {"iconv --from 1", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string line = std::string("$V ") + c.command + " /tmp/cli" + c.rest;
+        check({c.command, nullptr, line.c_str(), 2, "",
+               "vexocore: /tmp/cli: Is a directory (ERR_OPEN_FAILED)\n", nullptr, kNoFile});
     }
+    EXPECT_TRUE(vexotest::dir_entries(kDir).empty());
 }
 
 TEST_F(CliKv, SymbolicLinks) {
@@ -324,8 +336,8 @@ TEST_F(CliKv, SymbolicLinks) {
     ASSERT_EQ(::symlink("/tmp/cli/real.conf", "/tmp/l.conf"), 0);
     Outcome r = run("$V set --follow-symlinks /tmp/l.conf a 4");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "vexocore: /tmp/l.conf: not following a symbolic link in a directory that "
-                     "anyone may write (/tmp)\n");
+    EXPECT_EQ(r.err, "vexocore: refusing the symbolic link /tmp/l.conf in a directory that "
+                     "others can write\n");
     EXPECT_EQ(read_file("/tmp/cli/real.conf"), "a=2\n");
 }
 

@@ -6,9 +6,14 @@
 
 #include "support/test_support.hpp"
 
+#include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -232,6 +237,83 @@ TEST_F(Transform, BomStrip) {
         EXPECT_EQ(VLIBCFileUTF8BomStrip(f.c_str()), len == 483 ? 0 : -1) << len;
         EXPECT_EQ(read_file(f), len == 483 ? "x" : "\xEF\xBB\xBFx") << len;
     }
+}
+
+// Two processes commenting lines of two files at once, each round going
+// through the one fixed copy: every call succeeds and each file only ever
+// holds its own lines.
+TEST_F(Transform, CommentReliabilityConcurrentCallsKeepEachFile) {
+    TempDir dir;
+    const std::string files[] = {dir.file("a.conf"), dir.file("b.conf")};
+    write_file(files[0], "a1\na2\na3\n");
+    write_file(files[1], "b1\nb2\n");
+    const std::string originals[] = {read_file(files[0]), read_file(files[1])};
+    pid_t pids[2];
+    for (int i = 0; i < 2; ++i) {
+        pids[i] = fork();
+        if (pids[i] == 0) {
+            alarm(60);
+            const char *f = files[i].c_str();
+            const char *pattern = i == 0 ? "a2" : "b1";
+            for (int round = 0; round < 300; ++round) {
+                if (VLIBCFileComment(f, pattern, 0x100) != 1 ||
+                    VLIBCFileComment(f, pattern, 0) != 1)
+                    _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(read_file(files[i]), originals[i]) << files[i];
+    EXPECT_FALSE(path_exists(kCommentCopy));
+}
+
+// Anyone who can read /etc/skel can hold its lock: the attacker (uid 65534)
+// holding it delays a call by the bound at most, and the call then fails
+// with the file untouched.
+TEST_F(Transform, CommentHostileHeldTurnEndsWithinTheBound) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root and a second user";
+    TempDir dir;
+    const std::string f = dir.file("f.conf");
+    write_file(f, "x=1\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        int d = -1;
+        if (setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0)
+            d = open("/etc/skel", O_RDONLY | O_DIRECTORY);
+        if (d < 0 || flock(d, LOCK_EX) != 0)
+            _exit(1);
+        (void)!write(ready[1], "1", 1);
+        alarm(60);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    const time_t start = time(nullptr);
+    VLIBCErrSet(0);
+    EXPECT_EQ(VLIBCFileComment(f.c_str(), "x", 0x100), -1);
+    const time_t waited = time(nullptr) - start;
+    EXPECT_EQ(VLIBCErrGet(), ERR_LOCK_FAILED);
+    EXPECT_EQ(VLIBCErrGetErrno(), ETIMEDOUT);
+    EXPECT_GE(waited, 9);
+    EXPECT_LE(waited, 12);
+    EXPECT_EQ(read_file(f), "x=1\n");
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    // Once it lets go, calls go through again.
+    EXPECT_EQ(VLIBCFileComment(f.c_str(), "x", 0x100), 1);
+    EXPECT_EQ(read_file(f), ";x=1\n");
 }
 
 } // namespace

@@ -130,8 +130,8 @@ TEST(KvReadErrors, BadArgumentsAndUnreadableFiles) {
         {file, "k", buf, -1, 0, -1, ERR_NOT_ENOUGH_MEMORY},
         {"/nonexistent/file", "k", buf, 8, 0, -1, ERR_OPEN_FAILED},
         {"", "k", buf, 8, 0, -1, ERR_OPEN_FAILED},
-        // A directory opens but reads as an empty file.
-        {folder.c_str(), "k", buf, 8, 0, 0, ERR_KEY_NOT_FOUND},
+        // A directory is no file to read (errno EISDIR).
+        {folder.c_str(), "k", buf, 8, 0, -1, ERR_OPEN_FAILED},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.file ? c.file : "(null)") + " size " + std::to_string(c.size) +

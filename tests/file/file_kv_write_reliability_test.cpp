@@ -70,17 +70,18 @@ std::vector<Point> rewrite_points(const std::vector<Call> &calls, const std::str
                                   int read_code = ERR_WRITE_FAILED) {
     std::vector<Point> points;
     const std::string name = "\"" + target.substr(target.rfind('/') + 1);
-    const std::string dir = "\"" + target.substr(0, target.rfind('/') + 1) + "\"";
     long dir_fd = -1, target_fd = -1, temp_fd = -1;
     int writes = 0;
     auto fd_is = [](const Call &c, long fd) { return std::stol(c.args) == fd; };
     for (const Call &c : calls) {
-        if (c.name == "openat" && c.args.find(dir) != std::string::npos)
-            dir_fd = c.result;
-        else if (c.name == "openat" && c.args.find(name + "\"") != std::string::npos)
+        // The target is opened relative to its directory, whose descriptor
+        // comes first.
+        if (c.name == "openat" && c.args.find(name + "\"") != std::string::npos &&
+            c.args.rfind("AT_FDCWD", 0) != 0) {
+            dir_fd = std::stol(c.args);
             target_fd = c.result;
-        else if (c.name == "openat" && c.args.find(name + ".") != std::string::npos &&
-                 c.args.find("O_EXCL") != std::string::npos) {
+        } else if (c.name == "openat" && c.args.find(name + ".") != std::string::npos &&
+                   c.args.find("O_EXCL") != std::string::npos) {
             temp_fd = c.result;
             points.push_back({"create", c, ERR_OPEN_FAILED});
         } else if (c.name == "read" && target_fd >= 0 && fd_is(c, target_fd) && temp_fd >= 0 &&
@@ -516,11 +517,12 @@ TEST(KvWriteShortReadReliability, PiecewiseReadsLoseNothing) {
 
 TEST_F(KvWriteReliability, OwnerAndModeKept) {
     TempDir dir;
-    // Writable by the unprivileged caller's group (not by everyone: there a
-    // file of another user is refused before anything is tried).
-    ASSERT_EQ(chown(dir.path().c_str(), 0, 2345), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0775), 0);
     for (mode_t mode : {0640, 02640, 04750, 01644}) {
+        // The file's owner's own directory, where root rewrites that owner's
+        // files (where others can write, another user's file is refused
+        // before anything is tried).
+        ASSERT_EQ(chown(dir.path().c_str(), 1234, 2345), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
         std::string target = dir.file("f.conf");
         write_file(target, "a=1\nb=2\n");
         ASSERT_EQ(chown(target.c_str(), 1234, 2345), 0);
@@ -534,7 +536,9 @@ TEST_F(KvWriteReliability, OwnerAndModeKept) {
         EXPECT_EQ(after.st.st_gid, 2345u);
         EXPECT_EQ(after.st.st_mode & 07777, mode) << std::oct << mode;
 
-        // Not the owner and not privileged: refused, nothing changes.
+        // Not the owner and not privileged, in a directory of its own:
+        // refused, nothing changes.
+        ASSERT_EQ(chown(dir.path().c_str(), 65534, 2345), 0);
         before = after;
         int code = as_nobody([&] {
             int r = VLIBCFileSetKeyValue(target.c_str(), "b", "4", nullptr);
@@ -550,6 +554,9 @@ TEST_F(KvWriteReliability, OwnerAndModeKept) {
         EXPECT_EQ(dir_entries(dir.path()).size(), 1u);
         unlink(target.c_str());
     }
+    // Writable by the unprivileged caller's group from here on.
+    ASSERT_EQ(chown(dir.path().c_str(), 0, 2345), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0775), 0);
     // The caller's own file in a set-group-id directory of another group:
     // the copy starts with the directory's group and must get the file's.
     std::string sgid = dir.file("sgid");

@@ -86,7 +86,6 @@ std::vector<Point> points(const std::vector<Syscall> &calls, const std::string &
                           const Editor &e) {
     std::vector<Point> out;
     const std::string name = "\"" + target.substr(target.rfind('/') + 1) + "\"";
-    const std::string dir = "\"" + target.substr(0, target.rfind('/') + 1) + "\"";
     long dir_fd = -1, target_fd = -1, temp_fd = -1;
     bool scan_read = false, copy_read = false;
     int writes = 0;
@@ -95,10 +94,11 @@ std::vector<Point> points(const std::vector<Syscall> &calls, const std::string &
         return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
     };
     for (const Syscall &c : calls) {
-        if (c.name == "openat" && dir_fd < 0 && c.args.find(dir) != std::string::npos) {
-            dir_fd = c.result;
-        } else if (c.name == "openat" && target_fd < 0 && on(c, dir_fd) &&
-                   c.args.find(name) != std::string::npos) {
+        // The target is opened relative to its directory, whose descriptor
+        // comes first.
+        if (c.name == "openat" && target_fd < 0 && c.args.find(name) != std::string::npos &&
+            c.args.rfind("AT_FDCWD", 0) != 0) {
+            dir_fd = std::stol(c.args);
             target_fd = c.result;
         } else if (c.name == "openat" && target_fd >= 0 && temp_fd == -1 &&
                    c.args.find("O_EXCL") != std::string::npos) {

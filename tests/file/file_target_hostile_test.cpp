@@ -9,9 +9,11 @@
 #include <vexocore/error.h>
 #include <vexocore/file.h>
 #include <vexocore/hash.h>
+#include <vexocore/proc.h>
 
 #include "support/test_support.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,16 +24,12 @@
 
 namespace {
 
+using vexotest::as_attacker;
 using vexotest::path_exists;
 using vexotest::read_file;
 using vexotest::run_shell;
 using vexotest::shell_quote;
 using vexotest::write_file;
-
-int as_attacker(const std::string &cmd) {
-    return run_shell("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " +
-                     shell_quote(cmd));
-}
 
 // The names a writer may leave in dir: everything but directories (the lock
 // directory, and the source and build trees that the sandbox binds in, which
@@ -75,6 +73,8 @@ const Writer kWriters[] = {
     {"remove", [](const char *p) { return VLIBCFileRemoveKey(p, "k"); }, false},
     {"append", [](const char *p) { return VLIBCFileAppendKey(p, "k", "v", nullptr); }, true},
     {"log", [](const char *p) { return VLIBCErrLogSet(p, "k=v"); }, true},
+    {"add line after",
+     [](const char *p) { return VLIBCFileAddLine(p, nullptr, "k=v", LINE_ADD_AFTER); }, true},
     {"set keys",
      [](const char *p) {
          return with_pair(
@@ -250,6 +250,129 @@ TEST_F(HostileTarget, KilledCreationLeavesNoTarget) {
     }
     EXPECT_EQ(run_shell(cli + " set " + shell_quote(target) + " k v"), 0);
     EXPECT_EQ(read_file(target), "k=v\n");
+}
+
+// Directories that are not world-writable but that another user can still
+// write: the attacker's own directory, and a root directory writable by a
+// group the attacker is in.  Links and foreign files planted there are
+// refused by every writer, the pid file writer included.
+TEST_F(HostileTarget, PlantsInDirectoriesOfOtherUsersAreRefused) {
+    // The pid file writer sets no code: ERR_OPEN_FAILED stands for it.
+    Writer pid_writer{"pid file",
+                      [](const char *p) {
+                          int r = VLIBCProcPidFileCreate(p);
+                          if (r < 0)
+                              VLIBCErrSet(ERR_OPEN_FAILED);
+                          return r;
+                      },
+                      true};
+    std::vector<Writer> writers(std::begin(kWriters), std::end(kWriters));
+    writers.push_back(pid_writer);
+    ASSERT_EQ(run_shell("rm -rf /home/att /srv/grp && mkdir -p /home/att /srv/grp && "
+                        "chown 65534:65534 /home/att && chmod 0755 /home/att && "
+                        "chown 0:2345 /srv/grp && chmod 0775 /srv/grp"),
+              0);
+    for (const char *dir : {"/home/att", "/srv/grp"}) {
+        const std::string target = std::string(dir) + "/t.conf";
+        for (const char *make : {"ln -s /etc/secret T", "ln -s /etc/cron.d/planted T"}) {
+            for (const Writer &w : writers) {
+                const std::string what = std::string(dir) + ", " + make + ", " + w.name;
+                std::string cmd = make;
+                cmd.replace(cmd.find('T'), 1, target);
+                ASSERT_EQ(run_shell("setpriv --reuid=65534 --regid=65534 --groups=2345 sh -c " +
+                                    shell_quote(cmd)),
+                          0)
+                    << what;
+                VLIBCErrSet(0);
+                alarm(5);
+                EXPECT_EQ(w.write(target.c_str()), -1) << what;
+                alarm(0);
+                EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED) << what;
+                EXPECT_TRUE(is_link(target)) << what;
+                EXPECT_EQ(read_file("/etc/secret"), "k=s3cret\n") << what;
+                EXPECT_FALSE(path_exists("/etc/cron.d/planted")) << what;
+                ASSERT_EQ(unlink(target.c_str()), 0);
+            }
+        }
+    }
+    // In the attacker's own directory, the attacker's own file is theirs to
+    // give: root rewrites it (a service account's settings), and it stays
+    // theirs.  Another user's file there is not.
+    ASSERT_EQ(as_attacker("echo k=1 > /home/att/own.conf"), 0);
+    EXPECT_EQ(VLIBCFileSetKeyValue("/home/att/own.conf", "k", "2", nullptr), 1);
+    EXPECT_EQ(read_file("/home/att/own.conf"), "k=2\n");
+    struct stat st;
+    ASSERT_EQ(stat("/home/att/own.conf", &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    write_file("/home/att/other.conf", "k=1\n");
+    ASSERT_EQ(chown("/home/att/other.conf", 1234, 1234), 0);
+    EXPECT_EQ(VLIBCFileAppendKey("/home/att/other.conf", "a", "1", nullptr), -1);
+    EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED);
+    EXPECT_EQ(read_file("/home/att/other.conf"), "k=1\n");
+    ASSERT_EQ(run_shell("rm -rf /home/att /srv/grp"), 0);
+}
+
+// The path before the target's directory: a link or directory of another
+// user on the way never leads into root's directories, however it is
+// spelled; a link of that user into that user's own directory still works.
+TEST_F(HostileTarget, LinksOnTheWayIntoRootDirectoriesAreRefused) {
+    ASSERT_EQ(run_shell("rm -rf /tmp/x /shared/* && mkdir -m 0755 /tmp/x && chown 65534 /tmp/x"),
+              0);
+    ASSERT_EQ(as_attacker("mkdir /tmp/x/own && ln -s /etc /tmp/x/cache && "
+                          "ln -s ../../etc /tmp/x/up && ln -s own /tmp/x/mine && "
+                          "ln -s ../etc /shared/rel && ln -s /tmp/x/cache /shared/chain"),
+              0);
+    for (const char *path :
+         {"/tmp/x/cache/app.conf", "/tmp/x/up/app.conf", "/tmp/x/../../etc/app.conf",
+          "/shared/rel/app.conf", "/shared/chain/app.conf", "/tmp/x/cache/cron.d/app.conf"}) {
+        for (const Writer &w : kWriters) {
+            VLIBCErrSet(0);
+            EXPECT_EQ(w.write(path), -1) << path << ", " << w.name;
+            EXPECT_EQ(VLIBCErrGet(), ERR_OPEN_FAILED) << path << ", " << w.name;
+            EXPECT_EQ(VLIBCErrGetErrno(), ENOLINK) << path << ", " << w.name;
+        }
+        EXPECT_EQ(VLIBCProcPidFileCreate(path), -1) << path;
+        EXPECT_FALSE(path_exists("/etc/app.conf")) << path;
+        EXPECT_FALSE(path_exists("/etc/cron.d/app.conf")) << path;
+    }
+    EXPECT_EQ(VLIBCFileSetKeyValue("/tmp/x/mine/app.conf", "k", "v", nullptr), 1);
+    EXPECT_EQ(read_file("/tmp/x/own/app.conf"), "k=v\n");
+    // A loop of links ends.
+    ASSERT_EQ(as_attacker("ln -s loop2 /tmp/x/loop1 && ln -s loop1 /tmp/x/loop2"), 0);
+    EXPECT_EQ(VLIBCFileSetKeyValue("/tmp/x/loop1/app.conf", "k", "v", nullptr), -1);
+    EXPECT_EQ(VLIBCErrGetErrno(), ELOOP);
+    ASSERT_EQ(run_shell("rm -rf /tmp/x /shared/*"), 0);
+}
+
+// Setting times follows the writers' rule: never through a link that
+// someone else can have planted, in /tmp or in a directory of another user.
+TEST_F(HostileTarget, UTimeRefusesPlantedLinks) {
+    ASSERT_EQ(run_shell("rm -rf /home/att && mkdir -p /home/att && chown 65534 /home/att"), 0);
+    struct stat before;
+    ASSERT_EQ(stat("/etc/secret", &before), 0);
+    FileTimes t{};
+    t.tsAccess.tv_sec = t.tsModify.tv_sec = 1000;
+    for (const char *link : {"/tmp/u.link", "/home/att/u.link"}) {
+        ASSERT_EQ(as_attacker(std::string("ln -s /etc/secret ") + link), 0);
+        VLIBCErrSet(0);
+        EXPECT_EQ(VLIBCFileUTime(link, FILE_UTIME_AMTIME, &t), -1) << link;
+        EXPECT_EQ(VLIBCErrGet(), ERR_SYS_UNKNOWN) << link;
+        EXPECT_EQ(VLIBCErrGetErrno(), ELOOP) << link;
+        // The link's own times may be set.
+        EXPECT_EQ(VLIBCFileUTime(link, FILE_UTIME_AMTIME | FILE_UTIME_NOFOLLOW, &t), 0) << link;
+        struct stat after;
+        ASSERT_EQ(stat("/etc/secret", &after), 0);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << link;
+        ASSERT_EQ(unlink(link), 0);
+    }
+    // Root's own link in root's directory is followed as before.
+    ASSERT_EQ(symlink("/etc/secret", "/etc/u.link"), 0);
+    EXPECT_EQ(VLIBCFileUTime("/etc/u.link", FILE_UTIME_AMTIME, &t), 0);
+    struct stat after;
+    ASSERT_EQ(stat("/etc/secret", &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, 1000);
+    ASSERT_EQ(unlink("/etc/u.link"), 0);
+    ASSERT_EQ(run_shell("rm -rf /home/att"), 0);
 }
 
 // Temporary files are not handed on to the programs the caller starts.

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -127,6 +129,9 @@ TEST(SemControl, RefusesAnythingButARegularFile) {
         std::string log = vexotest::capture_syslog([&] { h = VLIBCSemOpen(kKey); });
         EXPECT_EQ(h, -1) << c.what;
         EXPECT_NE(log.find("enter critical section fail: "), std::string::npos) << c.what << log;
+        if (std::string(c.what) == "directory") {
+            EXPECT_NE(log.find("fail: Is a directory"), std::string::npos) << log;
+        }
         EXPECT_EQ(semget(kKey, 2, 0), -1) << c.what << ": no set made";
         struct stat st;
         if (lstat("/etc/planted", &st) == 0)
@@ -165,6 +170,83 @@ TEST(SemControl, UnreadableControlFileFailsTheOpenWithALogLine) {
         GTEST_SKIP() << "no other user to run as here";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(semget(kKey, 2, 0), -1) << "no set made";
+}
+
+// A control file that another user made is theirs to hold or swap: refused,
+// with the cause in the log line, and no set is made.
+TEST(SemHostile, ControlFileOfAnotherUserIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root and a second user";
+    ASSERT_EQ(vexotest::run_shell("rm -rf /tmp/sem_control"), 0);
+    ASSERT_EQ(vexotest::as_attacker("umask 0 && touch /tmp/sem_control"), 0);
+    int h = 0;
+    std::string log = vexotest::capture_syslog([&] { h = VLIBCSemOpen(kKey); });
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_NE(log.find("enter critical section fail: Operation not permitted"), std::string::npos)
+        << log;
+    EXPECT_EQ(semget(kKey, 2, 0), -1) << "no set made";
+    ASSERT_EQ(vexotest::run_shell("rm -f /tmp/sem_control"), 0);
+}
+
+// Everyone may open the control file (0666) and hold its lock: an open or
+// close by root then gives up after the bound, with ETIMEDOUT, and works
+// again once the holder lets go.
+TEST(SemHostile, HeldControlFileEndsWithinTheBound) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root and a second user";
+    ASSERT_EQ(vexotest::run_shell("rm -rf /tmp/sem_control"), 0);
+    int h = VLIBCSemOpen(kKey);
+    ASSERT_GE(h, 0);
+    Signal held;
+    pid_t holder = fork_child([&] {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            return 1;
+        int fd = open("/tmp/sem_control", O_RDONLY);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0)
+            return 2;
+        held.post();
+        alarm(60);
+        pause();
+        return 0;
+    });
+    ASSERT_TRUE(held.wait());
+    const time_t start = time(nullptr);
+    int h2 = 0;
+    std::string log = vexotest::capture_syslog([&] { h2 = VLIBCSemOpen(kKey); });
+    const int err = errno;
+    const time_t waited = time(nullptr) - start;
+    EXPECT_EQ(h2, -1);
+    EXPECT_EQ(err, ETIMEDOUT);
+    EXPECT_GE(waited, 9);
+    EXPECT_LE(waited, 12);
+    EXPECT_NE(log.find("enter critical section fail: Connection timed out"), std::string::npos)
+        << log;
+    EXPECT_EQ(value(h, 1), 1) << "counted once";
+    kill(holder, SIGKILL);
+    wait_for(holder);
+    VLIBCSemClose(h);
+    EXPECT_EQ(semget(kKey, 2, 0), -1) << "removed by the last close";
+}
+
+// Another user of the 0666 set can set its count to 0: a close then neither
+// waits in semop nor keeps the control file locked, and says so.
+TEST(SemHostile, CloseAtACountOfZeroDoesNotBlock) {
+    ASSERT_EQ(vexotest::run_shell("rm -rf /tmp/sem_control"), 0);
+    int h = VLIBCSemOpen(kKey);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(semctl(h, 1, SETVAL, 0), 0);
+    alarm(5);
+    std::string log = vexotest::capture_syslog([&] { VLIBCSemClose(h); });
+    alarm(0);
+    EXPECT_NE(log.find("closed with no open handle counted"), std::string::npos) << log;
+    // The critical section was left: another open goes through at once.
+    alarm(5);
+    int h2 = VLIBCSemOpen(kKey);
+    alarm(0);
+    EXPECT_EQ(h2, h);
+    EXPECT_EQ(value(h, 1), 1);
+    VLIBCSemClose(h2);
 }
 
 } // namespace

@@ -158,6 +158,11 @@ void expect_same(const Snapshot &a, const Snapshot &b, const std::string &what) 
     EXPECT_EQ(a.st.st_mode, b.st.st_mode) << what;
 }
 
+int as_attacker(const std::string &command) {
+    return run_shell("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " +
+                     shell_quote(command));
+}
+
 int as_nobody(const std::function<int()> &fn) {
     pid_t pid = fork();
     if (pid == 0) {

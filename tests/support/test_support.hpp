@@ -95,6 +95,10 @@ int run_shell(const std::string &command, std::string *out = nullptr);
 // child did not exit.
 int as_nobody(const std::function<int()> &fn);
 
+// Runs a shell command line as the attacker of the hostile tests: uid and
+// gid 65534, no supplementary groups.  Returns its exit status.
+int as_attacker(const std::string &command);
+
 // Quotes s for the POSIX shell.
 std::string shell_quote(const std::string &s);
 

@@ -1,5 +1,6 @@
 // vexocore get-keys FILE [KEY...]: prints pairs of a key-value file.
 #include "command.hpp"
+#include "internal/read_open.hpp"
 #include "kv_rules.hpp"
 #include "kv_write.hpp"
 
@@ -22,9 +23,11 @@ namespace {
 // unquoted).
 std::vector<std::string> key_order(const char *file) {
     std::vector<std::string> keys;
-    std::FILE *fp = std::fopen(file, "re");
+    vlibc::UniqueFd fd = vlibc::open_for_reading(file);
+    std::FILE *fp = fd ? ::fdopen(fd.get(), "r") : nullptr;
     if (!fp)
         return keys;
+    fd.release();
     char *line = nullptr;
     size_t cap = 0;
     while (getline(&line, &cap, fp) >= 0) {

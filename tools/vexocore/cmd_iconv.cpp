@@ -2,6 +2,7 @@
 // text between UTF-8 and the appliance's code pages.
 #include "command.hpp"
 #include "iconv_stream.hpp"
+#include "internal/read_open.hpp"
 
 #include <vexocore/error.h>
 #include <vexocore/unicode.h>
@@ -168,9 +169,18 @@ int run(vexocli::Call &call) {
                                      : call.has("substitute") ? vexocli::Unmappable::kSubstitute
                                                               : vexocli::Unmappable::kFail;
 
-    std::FILE *in = file ? std::fopen(file, "rb") : stdin;
-    if (!in)
-        return call.error(std::string(file) + ": cannot open: " + std::strerror(errno));
+    std::FILE *in = stdin;
+    if (file) {
+        // Opened as the library's readers open a file: never blocking on
+        // someone else's FIFO, never reading a device.
+        vlibc::UniqueFd fd = vlibc::open_for_reading(file);
+        in = fd ? ::fdopen(fd.get(), "rb") : nullptr;
+        if (!in && errno == EISDIR)
+            return vexocli::report_directory(file, ERR_OPEN_FAILED);
+        if (!in)
+            return call.error(std::string(file) + ": cannot open: " + std::strerror(errno));
+        fd.release();
+    }
     const std::string what = file ? file : "standard input";
     const off_t start = output_start();
     // The reason, if any, is the converter's, not a system call's.

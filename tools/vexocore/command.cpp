@@ -1,5 +1,6 @@
 // The command table and the one parser that reads every command line from it.
 #include "command.hpp"
+#include "kv_rules.hpp"
 
 #include <vexocore/error.h>
 
@@ -340,13 +341,34 @@ void message(std::string_view text) {
     std::fprintf(stderr, "vexocore: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
+namespace {
+
+// The name of an error code, or its number.
+std::string code_name(int code) {
+    if (const char *name = VLIBCErrName(code))
+        return name;
+    char unnamed[16];
+    std::snprintf(unnamed, sizeof unnamed, "0x%04X", static_cast<unsigned>(code));
+    return unnamed;
+}
+
+} // namespace
+
+int report_directory(std::string_view path, int code) {
+    message(std::string(path) + ": " + std::strerror(EISDIR) + " (" + code_name(code) + ")");
+    return kExitFailed;
+}
+
 int report_failure(std::string_view path, std::string_view what, int status) {
     int code = VLIBCErrGet(), err = VLIBCErrGetErrno();
-    const char *name = VLIBCErrName(code);
-    char unnamed[16];
-    if (!name) {
-        std::snprintf(unnamed, sizeof unnamed, "0x%04X", static_cast<unsigned>(code));
-        name = unnamed;
+    // Whatever step met it, a directory is the one error.
+    if (err == EISDIR && status == kExitFailed)
+        return report_directory(path, code);
+    const std::string name = code_name(code);
+    // A refusal by the writers' rules says so, whatever step it stopped.
+    if (std::string why = refusal_text(path, err); !why.empty()) {
+        message(why + " (" + name + ")");
+        return status;
     }
     std::string text(path);
     text += ": ";
@@ -404,6 +426,10 @@ bool is_help(const char *arg) {
 }
 
 } // namespace
+
+int print_group_help(std::string_view group) {
+    return is_group(group) ? print_group(std::string(group), stdout) : -1;
+}
 
 int dispatch(int argc, char **argv) {
     if (argc < 2) {

@@ -139,6 +139,11 @@ void message(std::string_view text);
 // has none), and returns status.
 int report_failure(std::string_view path, std::string_view what, int status = kExitFailed);
 
+// Prints "vexocore: PATH: Is a directory (CODE)", the one message for a
+// directory given as a FILE, and returns kExitFailed.  code is the
+// library's, or ERR_OPEN_FAILED where the tool finds the directory itself.
+int report_directory(std::string_view path, int code);
+
 // The table, sorted by name (for the completion and the man-page check).
 std::vector<const CommandEntry *> all_commands();
 const CommandEntry *find_command(std::string_view name);
@@ -146,6 +151,11 @@ const CommandEntry *find_command(std::string_view name);
 // Writes a command's --help to stdout; returns 0, or its failure status when
 // stdout cannot be written.
 int print_command_help(const CommandEntry &entry);
+
+// Writes the subcommands of group ("sem", "line") to stdout, as "vexocore
+// GROUP --help" does.  Returns 0, kExitFailed when stdout cannot be
+// written, or -1 when no command of the table belongs to group.
+int print_group_help(std::string_view group);
 
 // "vexocore --complete CWORD WORD..." (see complete.cpp).
 int complete(int argc, char **argv);

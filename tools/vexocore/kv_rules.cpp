@@ -1,5 +1,7 @@
 #include "kv_rules.hpp"
 
+#include "internal/target_open.hpp"
+
 #include <vexocore/file.h>
 
 #include <algorithm>
@@ -183,13 +185,15 @@ int target_path(const Call &call, const char *file, std::string *path) {
             struct stat st;
             if (::lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
                 break;
+            // The library's rule: a link is followed only where nobody but
+            // root and the caller can have put it.
             std::string dir = dir_of(*path);
             struct stat dst;
-            if (::stat(dir.c_str(), &dst) == 0 && (dst.st_mode & S_IWOTH))
-                return call.error(std::string(file) +
-                                  ": not following a symbolic link in a directory that anyone "
-                                  "may write (" +
-                                  dir + ")");
+            if (::stat(dir.c_str(), &dst) != 0)
+                return call.error(std::string(file) + ": " + dir + ": " + std::strerror(errno));
+            if (vlibc::dir_trust(dst, ::geteuid()) != vlibc::DirTrust::kTrusted)
+                return call.error("refusing the symbolic link " + *path +
+                                  " in a directory that others can write");
             if (hops == 40)
                 return call.error(std::string(file) + ": " + std::strerror(ELOOP));
             char buf[PATH_MAX];
@@ -202,8 +206,20 @@ int target_path(const Call &call, const char *file, std::string *path) {
     }
     struct stat st;
     if (::stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return call.error(std::string(file) + ": " + std::strerror(EISDIR));
+        return report_directory(file, ERR_OPEN_FAILED);
     return -1;
+}
+
+std::string refusal_text(std::string_view path, int err) {
+    const std::string p(path);
+    if (err == ENOLINK)
+        return p + ": refusing a path through a link or directory of another user";
+    struct stat st, dst;
+    if (err == ELOOP && ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::stat(dir_of(p).c_str(), &dst) == 0 &&
+        vlibc::dir_trust(dst, ::geteuid()) != vlibc::DirTrust::kTrusted)
+        return "refusing the symbolic link " + p + " in a directory that others can write";
+    return "";
 }
 
 int read_stdin_value(const Call &call, std::string *value) {

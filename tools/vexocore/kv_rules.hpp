@@ -45,6 +45,12 @@ bool uses_crlf(const char *file, const char *key);
 // exit status of the refusal (message printed).
 int target_path(const Call &call, const char *file, std::string *path);
 
+// Why the library's writers refused path, when that is the writers' rules
+// and not the step the failure happened at: a symbolic link in a directory
+// that others can write (errno ELOOP), a link or directory of another user
+// on the way (ENOLINK).  Empty otherwise.
+std::string refusal_text(std::string_view path, int err);
+
 // The largest value read from standard input, in bytes: a key-value file
 // holds settings, and a value past this is a mistake (the wrong file piped
 // in), refused before it takes the memory.
