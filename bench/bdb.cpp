@@ -4,7 +4,7 @@
 // bytes and 1 MiB.  Prints the ratios at the end.
 #include <vexocore/bdb.h>
 
-#include "platform/db185.hpp"
+#include "bdb/libdb1.hpp"
 #include "ratio_report.hpp"
 
 #include <cstdio>
@@ -140,8 +140,7 @@ void walk_raw(benchmark::State &st) {
     for (auto _ : st) {
         DBT k{}, v{};
         int n = 0;
-        for (unsigned flag = vlibc::db185::kFirst; db->seq(db, &k, &v, flag) == 0;
-             flag = vlibc::db185::kNext) {
+        for (unsigned flag = libdb1::kFirst; db->seq(db, &k, &v, flag) == 0; flag = libdb1::kNext) {
             std::memcpy(kb, k.data, k.size);
             std::memcpy(vb, v.data, v.size);
             ++n;

@@ -91,6 +91,13 @@ typedef struct BdbHandle {
 VLIBC_API BdbHandle *VLIBCBdbOpen(const char *path, int flags, int duplicates);
 
 /*
+ * Beyond the interface of the other functions here: VLIBCBdbOpen, except
+ * that a file that is not a B-tree file is left as it is (ERR_BDB_FORMAT,
+ * nothing removed), for readers and tools that must never remove a file.
+ */
+VLIBC_API BdbHandle *VLIBCBdbOpenKeep(const char *path, int flags, int duplicates);
+
+/*
  * Closes the database (writing its cached pages to the file) and frees the
  * handle, whatever the db library reports.  Returns 0 once the handle is
  * released, or -1 with ERR_BAD_PARAMETERS for a null handle.  A failed close

@@ -4,7 +4,7 @@
 
 #include <vexocore/bdb.h>
 
-#include "platform/db185.hpp"
+#include "bdb/bdb_engine.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +54,11 @@ const Machine &machine();
 // Scrambles n bytes of in into out (the machine is its own inverse).
 void transform(const Machine &m, const unsigned char *in, unsigned char *out,
                std::size_t n) noexcept;
+
+// VLIBCBdbOpen and VLIBCBdbOpenKeep: the handle, or null with the error
+// state set for source.
+BdbHandle *open_handle(const char *path, int flags, int duplicates, bool remove_invalid,
+                       const char *source);
 
 // The code of a failed record operation by errno: EIO, EINTR and, when
 // with_space, ENOSPC have their own; any other gets fallback.

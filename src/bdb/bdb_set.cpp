@@ -23,8 +23,11 @@ int VLIBCBdbSet(BdbHandle *handle, const void *key, size_t keyLength, const void
         return -1;
     DB *db = handle->db;
     DBT k{const_cast<void *>(key), keyLength};
-    // A marker holds one record, also in a database with duplicates.
-    if (static_cast<const char *>(key)[0] == '#' && db->del(db, &k, 0) < 0) {
+    // A marker holds one record, also in a database with duplicates.  Without
+    // duplicates the put itself replaces it, so that a put that fails leaves
+    // the old record.
+    if (static_cast<const char *>(key)[0] == '#' && vlibc::bdb::tree_of(db)->dups() &&
+        db->del(db, &k, 0) < 0) {
         VLIBC_LOG(LOG_ERR, "errno=%d/%m, db->del failed.", errno);
         return -1;
     }

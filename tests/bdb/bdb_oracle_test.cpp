@@ -2,7 +2,7 @@
 // the other byte order read by this library.
 #include "bdb/bdb_support.hpp"
 
-#include "platform/db185.hpp"
+#include "bdb/libdb1.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -142,7 +142,7 @@ TEST(CliDb, AFailedCloseIsReportedByItsCause) {
             std::string err;
             int status = vexotest::run_shell(
                 // The leak checker of sanitized builds cannot run under ptrace.
-                "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e inject=write:error=" +
+                "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e inject=pwrite64:error=" +
                     std::string(c.error) + ":when=" + std::to_string(when) + " " +
                     shell_quote(VEXO_CLI) + " db set " + shell_quote(f) + " k v 2>&1",
                 &err);
