@@ -70,8 +70,8 @@ TEST(BdbHostileFile, NoFlippedByteKillsTheCaller) {
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                << "page " << page << " offsets " << start << " to " << start + 255
-                << ": status " << status;
+                << "page " << page << " offsets " << start << " to " << start + 255 << ": status "
+                << status;
         }
     }
 }
