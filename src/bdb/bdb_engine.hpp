@@ -82,8 +82,10 @@ inline constexpr std::uint32_t kRecnoTree = 0x80; // meta flags: a record-number
 inline constexpr std::uint32_t kRef = 8;          // an overflow reference: page, size
 inline constexpr unsigned kMaxDepth = 50;
 
-inline constexpr std::uint32_t align4(std::uint64_t n) {
-    return static_cast<std::uint32_t>((n + 3) & ~std::uint64_t{3});
+// Item lengths are rounded up to 4 bytes.  64 bits: sizes read from a file
+// may add up past 32.
+inline constexpr std::uint64_t align4(std::uint64_t n) {
+    return (n + 3) & ~std::uint64_t{3};
 }
 
 // A check of the file that failed: the page and what was wrong with it.
@@ -259,7 +261,7 @@ class Tree {
     struct Saved {
         std::uint32_t pg;
         std::unique_ptr<std::uint8_t[]> b;
-        bool dirty, live;
+        bool dirty, live, checked;
     };
     bool guarding_ = false;
     std::vector<Saved> undo_;

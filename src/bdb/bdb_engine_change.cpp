@@ -53,7 +53,7 @@ Tree::Layout Tree::layout(Bytes key, Bytes data) const noexcept {
             ks = kRef;
         }
     }
-    l.len = align4(9 + ks + ds);
+    l.len = static_cast<std::uint32_t>(align4(9 + ks + ds));
     l.pages = (l.big_key ? ovfl_pages(key.size()) : 0) + (l.big_data ? ovfl_pages(data.size()) : 0);
     return l;
 }
@@ -108,10 +108,9 @@ void Tree::chains_of(const std::uint8_t *p, std::uint32_t index,
     // A chain that an internal page also names stays (db(3) marks its first
     // page); the others are freed with the record.
     if (fl & kBigKey) {
-        const std::uint32_t first = u32(p + o + 9);
         const std::size_t at = chain->size();
         check_chain(p + o + 9, chain);
-        if (u32(pages_[first].b.get() + 12) & kPreserve)
+        if (chain->size() > at && (u32(pages_[(*chain)[at]].b.get() + 12) & kPreserve))
             chain->resize(at);
     }
     if (fl & kBigData)
@@ -284,6 +283,7 @@ void Tree::split(Path &path, unsigned level, std::uint32_t pg, std::uint32_t ind
                           std::uint32_t from, std::uint32_t end) {
         std::uint8_t *p = edit(to);
         init_page(p, to, kind, prevpg, nextpg);
+        pages_[to].checked = true;
         for (std::uint32_t i = from; i < end; ++i)
             insert_item(p, i - from, e[i].p, e[i].len);
     };

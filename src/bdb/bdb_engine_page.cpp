@@ -2,6 +2,7 @@
 // the free list, and writing changed pages back.
 #include "bdb/bdb_engine.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -145,6 +146,7 @@ void Tree::check_tree_page(std::uint32_t pg, const std::uint8_t *p) const {
     const std::uint32_t n = (lower - kHeader) / 2;
     if (t == kInternal && n == 0)
         throw Fault{pg, "internal page without entries"};
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t o = off(p, i);
         if (o < upper || o + 9 > psize_)
@@ -162,9 +164,15 @@ void Tree::check_tree_page(std::uint32_t pg, const std::uint8_t *p) const {
                 throw Fault{pg, "overflow reference of the wrong size"};
             len = std::uint64_t{9} + ks;
         }
-        if (o + std::uint64_t{align4(len)} > psize_)
+        if (o + align4(len) > psize_)
             throw Fault{pg, "item runs past the end of the page"};
+        spans[i] = {o, static_cast<std::uint32_t>(o + align4(len))};
     }
+    // Items may not share bytes: a change moves them as separate blocks.
+    std::sort(spans.begin(), spans.end());
+    for (std::uint32_t i = 1; i < n; ++i)
+        if (spans[i].first < spans[i - 1].second)
+            throw Fault{pg, "items overlap"};
 }
 
 std::uint8_t *Tree::tree_page(std::uint32_t pg) {
@@ -201,7 +209,7 @@ std::uint8_t *Tree::edit(std::uint32_t pg) {
         if (!saved) {
             auto copy = std::make_unique<std::uint8_t[]>(psize_);
             std::memcpy(copy.get(), page.b.get(), psize_);
-            undo_.push_back({pg, std::move(copy), page.dirty, page.live});
+            undo_.push_back({pg, std::move(copy), page.dirty, page.live, page.checked});
         }
     }
     page.dirty = true;
@@ -223,6 +231,7 @@ void Tree::rollback() noexcept {
         std::memcpy(page.b.get(), it->b.get(), psize_);
         page.dirty = it->dirty;
         page.live = it->live;
+        page.checked = it->checked;
     }
     undo_.clear();
     pages_.resize(undo_count_);
@@ -281,7 +290,9 @@ std::uint32_t Tree::new_page() {
         const std::uint32_t pg = spares_.back();
         edit(pg);
         spares_.pop_back();
-        pages_[pg].checked = pages_[pg].live = true;
+        // Checked as a tree page only once it is made one (split).
+        pages_[pg].checked = false;
+        pages_[pg].live = true;
         return pg;
     }
     if (count_ == 0xFFFFFFFFu)
@@ -290,7 +301,7 @@ std::uint32_t Tree::new_page() {
     auto b = std::make_unique<std::uint8_t[]>(psize_);
     pages_.emplace_back();
     pages_[pg].b = std::move(b);
-    pages_[pg].checked = pages_[pg].live = true;
+    pages_[pg].live = true;
     ++count_;
     dirty(pg);
     return pg;

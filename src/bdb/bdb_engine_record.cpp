@@ -10,8 +10,8 @@ namespace vlibc::bdb {
 std::uint32_t Tree::item_size(const std::uint8_t *p, std::uint32_t o) const noexcept {
     const std::uint64_t ks = u32(p + o);
     if (type(p) == kLeaf)
-        return align4(9 + ks + u32(p + o + 4));
-    return align4(9 + ks);
+        return static_cast<std::uint32_t>(align4(9 + ks + u32(p + o + 4)));
+    return static_cast<std::uint32_t>(align4(9 + ks));
 }
 
 bool Tree::fits(const std::uint8_t *p, std::uint32_t len) const noexcept {
