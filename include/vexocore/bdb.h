@@ -98,6 +98,34 @@ VLIBC_API BdbHandle *VLIBCBdbOpen(const char *path, int flags, int duplicates);
 VLIBC_API BdbHandle *VLIBCBdbOpenKeep(const char *path, int flags, int duplicates);
 
 /*
+ * Beyond the interface of the other functions here: checks the database
+ * file at path, read only and never removed: the meta page, every page of
+ * the tree (key order and bounds, every record and its overflow pages, one
+ * depth for every leaf), the leaf chain and the free list.  Returns 0 when
+ * the file is sound; 1 with the first fault written to fault (faultSize
+ * bytes, cut to fit), "page N: ..." or "not a database file: ..."; -1 with
+ * ERR_BAD_PARAMETERS (null or empty path, null fault, faultSize 0),
+ * ERR_FILE_NOT_FOUND, ERR_ACCESS_DENIED, ERR_OPEN_FAILED (not a regular
+ * file among them), ERR_DISK_IO_FAILED, ERR_READ_FAILED, ERR_OUT_OF_MEMORY.
+ */
+VLIBC_API int VLIBCBdbVerify(const char *path, char *fault, size_t faultSize);
+
+/*
+ * Beyond the interface of the other functions here: copies every record
+ * that can still be read from the database file at path (left as it is)
+ * into a new database at newPath (created exclusively, with the same
+ * duplicates setting), values as stored.  A record is read when its leaf
+ * page is reached from the root or along the leaf chain and its overflow
+ * pages are whole; damaged pages and records are passed over.  Returns the
+ * number of records copied, or -1: ERR_BAD_PARAMETERS, ERR_BDB_FORMAT (no
+ * usable meta page or root), ERR_FILE_NOT_FOUND, ERR_ACCESS_DENIED,
+ * ERR_OPEN_FAILED (newPath exists, or cannot be made), ERR_NOT_ENOUGH_SPACE,
+ * ERR_DISK_IO_FAILED, ERR_WRITE_FAILED, ERR_OUT_OF_MEMORY.  On failure
+ * newPath may hold part of the records.
+ */
+VLIBC_API int VLIBCBdbSalvage(const char *path, const char *newPath);
+
+/*
  * Closes the database (writing its cached pages to the file) and frees the
  * handle, whatever the db library reports.  Returns 0 once the handle is
  * released, or -1 with ERR_BAD_PARAMETERS for a null handle.  A failed close

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -130,6 +131,14 @@ class Tree {
     // Writes the changed pages and the meta page, then fsync.
     void flush();
 
+    // Checks every page of the tree (order and bounds of the keys, every
+    // record's overflow pages, one depth for all leaves), the leaf chain
+    // and the free list; throws the first Fault.
+    void verify();
+    // Calls take for every record of every leaf that the tree or the leaf
+    // chain still reaches, passing over damaged pages and records.
+    void salvage(const std::function<void(Bytes, Bytes)> &take);
+
   private:
     struct Page {
         std::unique_ptr<std::uint8_t[]> b;
@@ -231,6 +240,9 @@ class Tree {
     void preload_siblings(const Path &path, std::uint32_t leaf);
     void chains_of(const std::uint8_t *p, std::uint32_t index, std::vector<std::uint32_t> *chain);
     void before_change();
+    void verify_subtree(std::uint32_t pg, unsigned depth, const std::string *low,
+                        const std::string *high, std::vector<std::uint32_t> *leaves,
+                        int *leaf_depth);
 
     // The cursor's record and its key, kept so that it can be found again
     // after the tree has changed.
@@ -271,6 +283,7 @@ class Tree {
     std::vector<std::uint32_t> spares_; // taken from the free list for this change
     std::vector<std::uint32_t> visit_;  // overflow pages seen by the chain being read
     std::uint32_t visit_stamp_ = 0;
+    std::vector<bool> seen_; // pages met by verify and salvage
     Cursor cursor_;
     std::string rkey_, rdata_, scratch_a_, scratch_b_;
 };

@@ -64,6 +64,9 @@ BdbHandle *open_handle(const char *path, int flags, int duplicates, bool remove_
 // with_space, ENOSPC have their own; any other gets fallback.
 int errno_code(int err, bool with_space, int fallback) noexcept;
 
+// The code of a failed open by errno (not a malformed file).
+int open_errno_code(int err) noexcept;
+
 } // namespace vlibc::bdb
 
 namespace vlibc::bdb {

@@ -42,32 +42,19 @@ BdbHandle *open_handle(const char *path, int flags, int duplicates, bool remove_
     const int err = r == OpenResult::kInvalid ? EINVAL : errno;
     std::free(h);
     errno = err;
-    switch (r == OpenResult::kInvalid ? EINVAL : err) {
-    case EACCES:
-        VLIBC_ERR_AS(ERR_ACCESS_DENIED, source);
-        break;
-    case ENOENT:
-        VLIBC_ERR_AS(ERR_FILE_NOT_FOUND, source);
-        break;
-    case ENOSPC:
-        VLIBC_ERR_AS(ERR_NOT_ENOUGH_SPACE, source);
-        break;
-    case EINVAL:
-        if (r == OpenResult::kInvalid) {
-            VLIBC_ERR_AS(ERR_BDB_FORMAT, source);
-            if (removed)
-                VLIBC_LOG_AS(LOG_ERR, source, "[%s] format error, remove it.", path);
-            else if (remove_invalid)
-                VLIBC_LOG_AS(LOG_ERR, source, "[%s] format error (%s), kept: %m.", path, why);
-            else
-                VLIBC_LOG_AS(LOG_NOTICE, source, "[%s] format error (%s).", path, why);
-            break;
-        }
-        [[fallthrough]];
-    default:
-        VLIBC_ERR_AS(ERR_OPEN_FAILED, source);
-        VLIBC_LOG_AS(LOG_NOTICE, source, "errno=%d/%m, dbopen failed.", err);
-        break;
+    if (r == OpenResult::kInvalid) {
+        VLIBC_ERR_AS(ERR_BDB_FORMAT, source);
+        if (removed)
+            VLIBC_LOG_AS(LOG_ERR, source, "[%s] format error, remove it.", path);
+        else if (remove_invalid)
+            VLIBC_LOG_AS(LOG_ERR, source, "[%s] format error (%s), kept: %m.", path, why);
+        else
+            VLIBC_LOG_AS(LOG_NOTICE, source, "[%s] format error (%s).", path, why);
+    } else {
+        const int code = open_errno_code(err);
+        VLIBC_ERR_AS(code, source);
+        if (code == ERR_OPEN_FAILED)
+            VLIBC_LOG_AS(LOG_NOTICE, source, "errno=%d/%m, dbopen failed.", err);
     }
     errno = err;
     return nullptr;
