@@ -23,10 +23,12 @@
 
 #include "internal/vlibc.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -103,6 +105,31 @@ struct IoError {
 // Bytes of a key or value, borrowed from a page or from a scratch buffer.
 using Bytes = std::string_view;
 
+// db(3)'s order of keys: bytes compared unsigned, a prefix first.  Eight
+// bytes at a time, without a call: the keys are short.
+inline int compare_keys(Bytes a, Bytes b) noexcept {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    const auto *x = reinterpret_cast<const unsigned char *>(a.data());
+    const auto *y = reinterpret_cast<const unsigned char *>(b.data());
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t u, v;
+        std::memcpy(&u, x + i, 8);
+        std::memcpy(&v, y + i, 8);
+        if (u != v) {
+            if constexpr (std::endian::native == std::endian::little) {
+                u = __builtin_bswap64(u);
+                v = __builtin_bswap64(v);
+            }
+            return u < v ? -1 : 1;
+        }
+    }
+    for (; i < n; ++i)
+        if (x[i] != y[i])
+            return x[i] < y[i] ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 class Tree {
   public:
     // An empty database in a new (or empty) file.
@@ -155,10 +182,27 @@ class Tree {
         unsigned depth = 0; // steps above the leaf
     };
 
-    std::uint32_t u32(const std::uint8_t *p) const noexcept;
-    std::uint16_t u16(const std::uint8_t *p) const noexcept;
-    void put32(std::uint8_t *p, std::uint32_t v) const noexcept;
-    void put16(std::uint8_t *p, std::uint16_t v) const noexcept;
+    // The file's integers, in its byte order.
+    std::uint32_t u32(const std::uint8_t *p) const noexcept {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return swap_ ? __builtin_bswap32(v) : v;
+    }
+    std::uint16_t u16(const std::uint8_t *p) const noexcept {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return swap_ ? __builtin_bswap16(v) : v;
+    }
+    void put32(std::uint8_t *p, std::uint32_t v) const noexcept {
+        if (swap_)
+            v = __builtin_bswap32(v);
+        std::memcpy(p, &v, 4);
+    }
+    void put16(std::uint8_t *p, std::uint16_t v) const noexcept {
+        if (swap_)
+            v = __builtin_bswap16(v);
+        std::memcpy(p, &v, 2);
+    }
 
     // Page access.
     std::uint8_t *raw(std::uint32_t pg);       // read, not checked
@@ -201,9 +245,26 @@ class Tree {
                    std::uint32_t nextpg) noexcept;
 
     // Records.
-    Bytes leaf_key(const std::uint8_t *p, std::uint32_t i, std::string &scratch);
-    Bytes leaf_data(const std::uint8_t *p, std::uint32_t i, std::string &scratch);
-    Bytes internal_key(const std::uint8_t *p, std::uint32_t i, std::string &scratch);
+    // A leaf's key: on the page, or read from its overflow pages.
+    Bytes leaf_key(const std::uint8_t *p, std::uint32_t i, std::string &scratch) {
+        const std::uint32_t o = off(p, i);
+        if (p[o + 8] & kBigKey)
+            return read_ovfl(p + o + 9, scratch);
+        return Bytes(reinterpret_cast<const char *>(p + o + 9), u32(p + o));
+    }
+    Bytes leaf_data(const std::uint8_t *p, std::uint32_t i, std::string &scratch) {
+        const std::uint32_t o = off(p, i);
+        const std::uint8_t *bytes = p + o + 9 + u32(p + o);
+        if (p[o + 8] & kBigData)
+            return read_ovfl(bytes, scratch);
+        return Bytes(reinterpret_cast<const char *>(bytes), u32(p + o + 4));
+    }
+    Bytes internal_key(const std::uint8_t *p, std::uint32_t i, std::string &scratch) {
+        const std::uint32_t o = off(p, i);
+        if (p[o + 8] & kBigKey)
+            return read_ovfl(p + o + 9, scratch);
+        return Bytes(reinterpret_cast<const char *>(p + o + 9), u32(p + o));
+    }
     std::uint32_t child(const std::uint8_t *p, std::uint32_t i) const;
     Bytes read_ovfl(const std::uint8_t *ref, std::string &out);
     void check_chain(const std::uint8_t *ref, std::vector<std::uint32_t> *pages);

@@ -141,17 +141,30 @@ int Tree::put(Bytes key, Bytes data, unsigned flags) {
     Path path;
     std::uint32_t pg = 0, index = 0;
     bool exists = false;
-    if (nodups_ || flags == kNoOverwrite) {
-        Path found;
-        exists = find_first(key, &found, &pg, &index);
+    if (!nodups_ && flags == kNoOverwrite && find_first(key, &path, &pg, &index))
+        return 1;
+    // Without duplicates: where the key is, or goes.  With them: after the
+    // key's last record.
+    const Bound b = nodups_ ? Bound::kLower : Bound::kUpper;
+    pg = descend_from(kRoot, 0, key, b, &path);
+    index = leaf_bound(tree_page(pg), key, b);
+    if (nodups_) {
+        const std::uint8_t *p = tree_page(pg);
+        if (index < nitems(p)) {
+            exists = leaf_key(p, index, scratch_a_) == key;
+        } else {
+            // The key may open a later leaf.
+            Path later = path;
+            std::uint32_t lpg, lindex;
+            if (find_first(key, &later, &lpg, &lindex)) {
+                exists = true;
+                path = later;
+                pg = lpg;
+                index = lindex;
+            }
+        }
         if (exists && flags == kNoOverwrite)
             return 1;
-        if (exists)
-            path = found;
-    }
-    if (!exists) {
-        pg = descend_from(kRoot, 0, key, nodups_ ? Bound::kLower : Bound::kUpper, &path);
-        index = leaf_bound(tree_page(pg), key, nodups_ ? Bound::kLower : Bound::kUpper);
     }
     const Layout l = layout(key, data);
     std::uint8_t *p = tree_page(pg);
@@ -322,6 +335,8 @@ int Tree::del(Bytes key) {
             return found;
         delete_record(path, pg, index);
         found = 0;
+        if (nodups_)
+            return found; // the key had one record
     }
 }
 

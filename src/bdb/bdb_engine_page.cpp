@@ -10,30 +10,6 @@
 
 namespace vlibc::bdb {
 
-std::uint32_t Tree::u32(const std::uint8_t *p) const noexcept {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return swap_ ? __builtin_bswap32(v) : v;
-}
-
-std::uint16_t Tree::u16(const std::uint8_t *p) const noexcept {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return swap_ ? __builtin_bswap16(v) : v;
-}
-
-void Tree::put32(std::uint8_t *p, std::uint32_t v) const noexcept {
-    if (swap_)
-        v = __builtin_bswap32(v);
-    std::memcpy(p, &v, 4);
-}
-
-void Tree::put16(std::uint8_t *p, std::uint16_t v) const noexcept {
-    if (swap_)
-        v = __builtin_bswap16(v);
-    std::memcpy(p, &v, 2);
-}
-
 Tree::Tree(int fd, bool writable, bool swap, std::uint32_t psize, bool dups)
     : fd_(fd), writable_(writable), swap_(swap), nodups_(!dups), psize_(psize), file_pages_(0),
       count_(2), pages_(2) {

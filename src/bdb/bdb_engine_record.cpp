@@ -48,30 +48,6 @@ void Tree::remove_item(std::uint8_t *p, std::uint32_t index) noexcept {
     put16(p + 18, static_cast<std::uint16_t>(upper + len));
 }
 
-Bytes Tree::leaf_key(const std::uint8_t *p, std::uint32_t i, std::string &scratch) {
-    const std::uint32_t o = off(p, i);
-    const std::uint8_t *bytes = p + o + 9;
-    if (p[o + 8] & kBigKey)
-        return read_ovfl(bytes, scratch);
-    return Bytes(reinterpret_cast<const char *>(bytes), u32(p + o));
-}
-
-Bytes Tree::leaf_data(const std::uint8_t *p, std::uint32_t i, std::string &scratch) {
-    const std::uint32_t o = off(p, i);
-    const std::uint8_t *bytes = p + o + 9 + u32(p + o);
-    if (p[o + 8] & kBigData)
-        return read_ovfl(bytes, scratch);
-    return Bytes(reinterpret_cast<const char *>(bytes), u32(p + o + 4));
-}
-
-Bytes Tree::internal_key(const std::uint8_t *p, std::uint32_t i, std::string &scratch) {
-    const std::uint32_t o = off(p, i);
-    const std::uint8_t *bytes = p + o + 9;
-    if (p[o + 8] & kBigKey)
-        return read_ovfl(bytes, scratch);
-    return Bytes(reinterpret_cast<const char *>(bytes), u32(p + o));
-}
-
 std::uint32_t Tree::child(const std::uint8_t *p, std::uint32_t i) const {
     const std::uint32_t c = u32(p + off(p, i) + 4);
     if (c < 2 || c >= count_)

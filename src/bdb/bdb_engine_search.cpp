@@ -27,7 +27,7 @@ std::uint32_t Tree::descend_from(std::uint32_t pg, unsigned level, Bytes key, Bo
             std::uint32_t lo = 1, hi = n;
             while (lo < hi) {
                 const std::uint32_t mid = lo + (hi - lo) / 2;
-                const int c = internal_key(p, mid, scratch_a_).compare(key);
+                const int c = compare_keys(internal_key(p, mid, scratch_a_), key);
                 if (b == Bound::kLower ? c < 0 : c <= 0)
                     lo = mid + 1;
                 else
@@ -45,7 +45,7 @@ std::uint32_t Tree::leaf_bound(const std::uint8_t *p, Bytes key, Bound b) {
     std::uint32_t lo = 0, hi = nitems(p);
     while (lo < hi) {
         const std::uint32_t mid = lo + (hi - lo) / 2;
-        const int c = leaf_key(p, mid, scratch_a_).compare(key);
+        const int c = compare_keys(leaf_key(p, mid, scratch_a_), key);
         if (b == Bound::kUpper ? c <= 0 : c < 0)
             lo = mid + 1;
         else

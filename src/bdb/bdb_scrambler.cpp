@@ -2,10 +2,12 @@
 // from the key.  Its own inverse, so one routine scrambles and unscrambles.
 #include "bdb/bdb_impl.hpp"
 
+#include <algorithm>
 #include <crypt.h>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -14,14 +16,17 @@
 
 namespace vlibc::bdb {
 
-Machine build_machine(const ScramblerKey &key) {
-    Machine m{};
+std::unique_ptr<Machine> build_machine(const ScramblerKey &key) {
+    std::unique_ptr<Machine> made(new (std::nothrow) Machine{});
+    if (!made)
+        return made;
+    Machine &m = *made;
     // crypt_r's state is large (and must start zeroed); the heap keeps it off
     // small thread stacks.
     auto data = std::make_unique<crypt_data>();
     const char *text = crypt_r(key.passphrase.c_str(), key.salt.c_str(), data.get());
     if (!text || std::strlen(text) != 13 || text[0] == '*')
-        return m; // ok stays false
+        return made; // ok stays false
     unsigned char K[13] = {};
     std::memcpy(K, text, 12);
 
@@ -48,17 +53,20 @@ Machine build_machine(const ScramblerKey &key) {
     }
     for (int i = 0; i < 256; ++i)
         m.Rinv[m.R[i]] = static_cast<unsigned char>(i);
-    for (int i = 0; i < 256; ++i)
-        m.T0[i] = m.Rinv[m.F[m.R[i]]];
+    for (int h = 0; h < 256; ++h)
+        for (int i = 0; i < 256; ++i)
+            m.T[h][i] = m.Rinv[(m.F[(m.R[i] + h) & 0xFF] - h) & 0xFF];
     m.ok = true;
-    return m;
+    return made;
 }
 
 const Machine &machine() {
     // Built once, under the compiler's one-time initialisation, and read-only
     // afterwards: threads may share it, and a child after fork keeps it.
-    static const Machine m = build_machine(load_key(VEXO_BDB_KEY_FILE));
-    return m;
+    // Kept until the process ends, never freed (threads may still use it).
+    static const Machine *const m = build_machine(load_key(VEXO_BDB_KEY_FILE)).release();
+    static const Machine none{};
+    return m ? *m : none;
 }
 
 namespace {
@@ -67,16 +75,15 @@ namespace {
 // and high = (p / 256) mod 256.
 void transform_scalar(const Machine &m, const unsigned char *in, unsigned char *out,
                       std::size_t begin, std::size_t n) noexcept {
-    for (std::size_t p = begin; p < n; ++p) {
-        const unsigned low = p & 0xFF, high = (p >> 8) & 0xFF;
-        if (high == 0) {
-            // Most values are short: one lookup in the composed table.
-            out[p] = static_cast<unsigned char>(m.T0[(in[p] + low) & 0xFF] - low);
-            continue;
+    // One table for each run of 256 positions (one value of high); low is
+    // the position's low byte, and byte arithmetic wraps as the steps do.
+    for (std::size_t p = begin; p < n;) {
+        const unsigned char *t = m.T[(p >> 8) & 0xFF];
+        const std::size_t end = std::min(n, (p | 0xFF) + 1);
+        for (; p < end; ++p) {
+            const auto low = static_cast<unsigned char>(p);
+            out[p] = static_cast<unsigned char>(t[static_cast<unsigned char>(in[p] + low)] - low);
         }
-        const unsigned a = m.R[(in[p] + low) & 0xFF];
-        const unsigned b = m.F[(a + high) & 0xFF];
-        out[p] = static_cast<unsigned char>(m.Rinv[(b - high) & 0xFF] - low);
     }
 }
 
