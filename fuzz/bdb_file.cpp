@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the database engine as a database file: opens
 // it, walks it both ways, reads, searches, writes (small records, records
 // on overflow pages, duplicates, markers), deletes, syncs, closes and reads
-// it again, through the library's calls and db(3)'s DB.  Whatever the file
+// it again, through the library's calls and db(3)'s DB; verifies and
+// salvages it.  Whatever the file
 // holds, every call must end without a crash, a leak or a hang, and what a
 // call returns must lie inside what the call says it returned.
 #include "fuzz_file.hpp"
@@ -110,6 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     static const std::string path = fuzzfile::scratch_path("bdb_file");
     fuzzfile::put(path, std::string(reinterpret_cast<const char *>(data), size));
+    // The checks first, on the file as it came.
+    char fault[128];
+    VLIBCBdbVerify(path.c_str(), fault, sizeof fault);
     for (int dup : {0, 1}) {
         BdbHandle *h = VLIBCBdbOpenKeep(path.c_str(), O_RDWR, dup);
         if (!h)
@@ -117,11 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         exercise(h);
         VLIBCBdbClose(h);
     }
-    // What was written is read again by a new handle.
+    // What was written is read again by a new handle, checked whole and
+    // salvaged.
     if (BdbHandle *h = VLIBCBdbOpenKeep(path.c_str(), O_RDONLY, 0)) {
         walk(h->db, kLast, kPrev);
         VLIBCBdbClose(h);
     }
+    VLIBCBdbVerify(path.c_str(), fault, sizeof fault);
+    static const std::string copy = path + ".salvaged";
+    VLIBCBdbSalvage(path.c_str(), copy.c_str());
+    unlink(copy.c_str());
     unlink(path.c_str());
     return 0;
 }

@@ -8,7 +8,8 @@
 // returned, crashes; the other byte order: pages garbled as they are written
 // out and read again) are the expected differences: that run goes on in a
 // child and its first fault is reported, not failed.  Then each library
-// reads the other's file, and db_dump185 the engine's.
+// reads the other's file, and db_dump185 (a program of the build machine)
+// the engine's.
 #include "bdb/bdb_support.hpp"
 #include "bdb/libdb1.hpp"
 
@@ -212,12 +213,21 @@ void drive(DB *db, const Config &c, bool big_keys, Model &model, Check &&check) 
     }
 }
 
-// libdb1 is reliable only in its own byte order without duplicates: with
-// duplicates it returns deleted records and crashes (bdb.h), and in the other
-// byte order its pages go wrong as they are written out and read back.
-// There it runs in a child, and what it got wrong is counted.
+// libdb1 is reliable only in its own byte order without duplicates, on a
+// little-endian machine: with duplicates it returns deleted records and
+// crashes (bdb.h), in the other byte order its pages go wrong as they are
+// written out and read back, and on a big-endian machine (s390x) it goes
+// wrong within a few dozen steps even in its own order.  Elsewhere it runs
+// in a child, and its first fault is reported.
 bool libdb1_reliable(const Config &c) {
-    return !c.dup && !c.swapped;
+    return !c.dup && !c.swapped && std::endian::native == std::endian::little;
+}
+
+// Whether the build machine's db_dump185 reads the file right: files of
+// its own (little-endian) byte order, and files of the other without
+// values on overflow pages (see drive()).
+bool dump_reads(const Config &c) {
+    return c.swapped || std::endian::native == std::endian::little;
 }
 
 // libdb1's run in a child: the step at which it first disagreed with the
@@ -315,7 +325,9 @@ TEST_P(BdbLibdb1Model, BothLibrariesAgreeWithAMultimapAndReadEachOthersFiles) {
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(walk_matches(walk(back), model));
     back->close(back);
-    EXPECT_TRUE(walk_matches(dump(ours), model));
+    if (dump_reads(c)) {
+        EXPECT_TRUE(walk_matches(dump(ours), model));
+    }
 
     // libdb1's file as the engine reads it: every record, found by key too.
     BdbHandle *t = VLIBCBdbOpenKeep(theirs.c_str(), O_RDONLY, 0);
