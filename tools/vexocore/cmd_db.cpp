@@ -130,7 +130,6 @@ struct Handle {
     }
 };
 
-
 // The key as given, with its terminating NUL under --nul.
 size_t key_size(const vexocli::Call &call, const char *key) {
     return std::strlen(key) + (call.has("nul") ? 1 : 0);
