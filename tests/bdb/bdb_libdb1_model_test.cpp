@@ -293,8 +293,13 @@ TEST_P(BdbLibdb1Model, BothLibrariesAgreeWithAMultimapAndReadEachOthersFiles) {
     // then misplaces the records after it).
     const size_t inline_max = (c.psize - 20) / 2 - 14;
     Model theirs_model;
+    // On a 64-bit big-endian machine libdb1 stores the size of a key or
+    // value on overflow pages from the high half of its size_t, as 0: such
+    // records are left out there too.
+    const bool overflow_ok = std::endian::native == std::endian::little;
     for (const auto &kv : model)
-        if (kv.first.size() <= inline_max)
+        if (kv.first.size() <= inline_max &&
+            (overflow_ok || kv.first.size() + kv.second.size() <= inline_max))
             theirs_model.insert(kv);
     if (libdb1_reliable(c)) {
         DB *ref = libdb1_open(theirs, c, O_RDWR | O_CREAT);
