@@ -11,19 +11,9 @@
 #include <vexocore/bdb.h>
 #include <vexocore/error.h>
 
-// db(3)'s DB, as bdb.h lets a caller declare it.
-#define _DB_H_
-struct __db {
-    int type;
-    int (*close)(struct __db *);
-    int (*del)(const struct __db *, const DBT *, unsigned int);
-    int (*get)(const struct __db *, const DBT *, DBT *, unsigned int);
-    int (*put)(const struct __db *, DBT *, const DBT *, unsigned int);
-    int (*seq)(const struct __db *, DBT *, DBT *, unsigned int);
-    int (*sync)(const struct __db *, unsigned int);
-    void *internal;
-    int (*fd)(const struct __db *);
-};
+// db(3)'s DB, as a caller of bdb.h may declare it (only the type: libdb1
+// is not linked).
+#include "bdb/libdb1.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -35,7 +25,11 @@ struct __db {
 
 namespace {
 
-constexpr unsigned kCursor = 1, kFirst = 3, kLast = 6, kNext = 7, kPrev = 9;
+using libdb1::kCursor;
+using libdb1::kFirst;
+using libdb1::kLast;
+using libdb1::kNext;
+using libdb1::kPrev;
 
 // Touches every byte a call handed out, so that ASan sees a bad range.
 unsigned touch(const DBT &d) {

@@ -98,41 +98,11 @@ bool walk_matches(const Records &got, const Model &m) {
     return keys_of(got) == keys_of(Records(m.begin(), m.end())) && canonical(got) == of(m);
 }
 
-// The records of db_dump185 -p (see bdb_oracle_test.cpp for the format).
+// The records of db_dump185 -p, or one that says it failed.
 Records dump(const std::string &path) {
-    std::string out;
-    if (vexotest::run_shell("db_dump185 -p " + vexotest::shell_quote(path), &out) != 0)
-        return {{"<db_dump185 failed>", ""}};
-    std::vector<std::string> lines;
-    bool data = false;
-    for (size_t pos = 0; pos < out.size();) {
-        size_t nl = out.find('\n', pos);
-        std::string line = out.substr(pos, nl - pos);
-        pos = nl == std::string::npos ? out.size() : nl + 1;
-        if (!data) {
-            data = line == "HEADER=END";
-            continue;
-        }
-        if (line == "DATA=END")
-            break;
-        std::string bytes;
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (line[i] != '\\') {
-                bytes += line[i];
-            } else if (line[i + 1] == '\\') {
-                bytes += '\\';
-                ++i;
-            } else {
-                bytes += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            }
-        }
-        lines.push_back(bytes);
-    }
-    Records r;
-    for (size_t i = 0; i + 1 < lines.size(); i += 2)
-        r.emplace_back(lines[i], lines[i + 1]);
-    return r;
+    int status = 0;
+    Records r = vexotest::dump185(path, &status);
+    return status == 0 ? r : Records{{"<db_dump185 failed>", ""}};
 }
 
 // The random operations, the same for every database of one configuration
