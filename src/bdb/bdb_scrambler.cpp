@@ -129,6 +129,49 @@ VEXO_VBMI std::size_t transform_vbmi(const Machine &m, const unsigned char *in, 
     return p;
 }
 
+#define VEXO_AVX2 __attribute__((target("avx2")))
+
+// 32 positions from p (a multiple of 32, so that they share one table):
+// the table's 16 rows of 16 bytes, each looked up by the index's low half
+// and kept where its high half picks that row.
+VEXO_AVX2 __m256i transform32(const Machine &m, __m256i c, std::size_t p) {
+    const unsigned char *t = m.T[(p >> 8) & 0xFF];
+    const __m256i steps =
+        _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i low = _mm256_add_epi8(steps, _mm256_set1_epi8(static_cast<char>(p & 0xFF)));
+    const __m256i idx = _mm256_add_epi8(c, low);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i col = _mm256_and_si256(idx, nibble);
+    const __m256i row = _mm256_and_si256(_mm256_srli_epi16(idx, 4), nibble);
+    __m256i r = _mm256_setzero_si256();
+    for (int k = 0; k < 16; ++k) {
+        const __m256i lut = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 16 * k)));
+        const __m256i pick = _mm256_cmpeq_epi8(row, _mm256_set1_epi8(static_cast<char>(k)));
+        r = _mm256_or_si256(r, _mm256_and_si256(pick, _mm256_shuffle_epi8(lut, col)));
+    }
+    return _mm256_sub_epi8(r, low);
+}
+
+// Every position, 32 at a time; a last part shorter than 32 goes through a
+// scratch block.
+VEXO_AVX2 void transform_avx2(const Machine &m, const unsigned char *in, unsigned char *out,
+                              std::size_t n) noexcept {
+    std::size_t p = 0;
+    for (; p + 32 <= n; p += 32) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + p));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + p), transform32(m, c, p));
+    }
+    if (p < n) {
+        alignas(32) unsigned char block[32] = {};
+        std::memcpy(block, in + p, n - p);
+        const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i *>(block));
+        _mm256_store_si256(reinterpret_cast<__m256i *>(block), transform32(m, c, p));
+        std::memcpy(out + p, block, n - p);
+    }
+}
+
 #endif
 
 } // namespace
@@ -137,9 +180,14 @@ void transform(const Machine &m, const unsigned char *in, unsigned char *out,
                std::size_t n) noexcept {
     std::size_t done = 0;
 #if defined(__x86_64__)
-    // Processors with byte permutes take 64 bytes at a time.
-    if (n >= 64 && __builtin_cpu_supports("avx512vbmi"))
+    // Processors with byte permutes take 64 bytes at a time; with AVX2, the
+    // composed table is looked up 32 bytes at a time.
+    if (n >= 64 && __builtin_cpu_supports("avx512vbmi")) {
         done = transform_vbmi(m, in, out, n);
+    } else if (n >= 16 && __builtin_cpu_supports("avx2")) {
+        transform_avx2(m, in, out, n);
+        return;
+    }
 #endif
     transform_scalar(m, in, out, done, n);
 }
