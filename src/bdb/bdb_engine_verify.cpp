@@ -81,7 +81,8 @@ void Tree::salvage(const std::function<void(Bytes, Bytes)> &take) {
     // from them: pages reached by neither are free or forgotten.
     seen_.assign(count_, false);
     std::vector<std::uint32_t> todo{kRoot}, leaves;
-    for (std::size_t steps = 0; !todo.empty() && steps <= count_; ++steps) {
+    // Each page is taken once: the search ends.
+    while (!todo.empty()) {
         const std::uint32_t pg = todo.back();
         todo.pop_back();
         if (pg == 0 || pg >= count_ || seen_[pg])
