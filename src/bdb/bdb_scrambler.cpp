@@ -131,43 +131,50 @@ VEXO_VBMI std::size_t transform_vbmi(const Machine &m, const unsigned char *in, 
 
 #define VEXO_AVX2 __attribute__((target("avx2")))
 
-// 32 positions from p (a multiple of 32, so that they share one table):
-// the table's 16 rows of 16 bytes, each looked up by the index's low half
-// and kept where its high half picks that row.
-VEXO_AVX2 __m256i transform32(const Machine &m, __m256i c, std::size_t p) {
+// 64 positions from p (a multiple of 64, so that they share one table), in
+// two registers: the table's 16 rows of 16 bytes, each looked up by the
+// index's low half and kept where its high half picks that row.
+VEXO_AVX2 void transform64(const Machine &m, const unsigned char *in, unsigned char *out,
+                           std::size_t p) {
     const unsigned char *t = m.T[(p >> 8) & 0xFF];
     const __m256i steps =
         _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    const __m256i low = _mm256_add_epi8(steps, _mm256_set1_epi8(static_cast<char>(p & 0xFF)));
-    const __m256i idx = _mm256_add_epi8(c, low);
+    const __m256i low0 = _mm256_add_epi8(steps, _mm256_set1_epi8(static_cast<char>(p & 0xFF)));
+    const __m256i low1 = _mm256_add_epi8(low0, _mm256_set1_epi8(32));
+    const __m256i idx0 =
+        _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)), low0);
+    const __m256i idx1 =
+        _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32)), low1);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i col = _mm256_and_si256(idx, nibble);
-    const __m256i row = _mm256_and_si256(_mm256_srli_epi16(idx, 4), nibble);
-    __m256i r = _mm256_setzero_si256();
+    const __m256i col0 = _mm256_and_si256(idx0, nibble), col1 = _mm256_and_si256(idx1, nibble);
+    const __m256i row0 = _mm256_and_si256(_mm256_srli_epi16(idx0, 4), nibble);
+    const __m256i row1 = _mm256_and_si256(_mm256_srli_epi16(idx1, 4), nibble);
+    __m256i r0 = _mm256_setzero_si256(), r1 = _mm256_setzero_si256();
     for (int k = 0; k < 16; ++k) {
         const __m256i lut = _mm256_broadcastsi128_si256(
             _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 16 * k)));
-        const __m256i pick = _mm256_cmpeq_epi8(row, _mm256_set1_epi8(static_cast<char>(k)));
-        r = _mm256_or_si256(r, _mm256_and_si256(pick, _mm256_shuffle_epi8(lut, col)));
+        const __m256i kk = _mm256_set1_epi8(static_cast<char>(k));
+        r0 = _mm256_or_si256(
+            r0, _mm256_and_si256(_mm256_cmpeq_epi8(row0, kk), _mm256_shuffle_epi8(lut, col0)));
+        r1 = _mm256_or_si256(
+            r1, _mm256_and_si256(_mm256_cmpeq_epi8(row1, kk), _mm256_shuffle_epi8(lut, col1)));
     }
-    return _mm256_sub_epi8(r, low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_sub_epi8(r0, low0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 32), _mm256_sub_epi8(r1, low1));
 }
 
-// Every position, 32 at a time; a last part shorter than 32 goes through a
+// Every position, 64 at a time; a last part shorter than 64 goes through a
 // scratch block.
 VEXO_AVX2 void transform_avx2(const Machine &m, const unsigned char *in, unsigned char *out,
                               std::size_t n) noexcept {
     std::size_t p = 0;
-    for (; p + 32 <= n; p += 32) {
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + p));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + p), transform32(m, c, p));
-    }
+    for (; p + 64 <= n; p += 64)
+        transform64(m, in + p, out + p, p);
     if (p < n) {
-        alignas(32) unsigned char block[32] = {};
+        alignas(32) unsigned char block[64] = {};
         std::memcpy(block, in + p, n - p);
-        const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i *>(block));
-        _mm256_store_si256(reinterpret_cast<__m256i *>(block), transform32(m, c, p));
+        transform64(m, block, block, p);
         std::memcpy(out + p, block, n - p);
     }
 }
