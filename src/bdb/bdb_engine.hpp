@@ -240,6 +240,8 @@ class Tree {
     bool fits(const std::uint8_t *p, std::uint32_t len) const noexcept;
     void insert_item(std::uint8_t *p, std::uint32_t index, const std::uint8_t *item,
                      std::uint32_t len) noexcept;
+    // Room for an item of len bytes at index (the page has it); its bytes.
+    std::uint8_t *insert_space(std::uint8_t *p, std::uint32_t index, std::uint32_t len) noexcept;
     void remove_item(std::uint8_t *p, std::uint32_t index) noexcept;
     void init_page(std::uint8_t *p, std::uint32_t pg, std::uint32_t flags, std::uint32_t prevpg,
                    std::uint32_t nextpg) noexcept;
@@ -289,6 +291,7 @@ class Tree {
         std::uint32_t pages; // overflow pages
     };
     Layout layout(Bytes key, Bytes data) const noexcept;
+    void write_leaf_item(std::uint8_t *p, Bytes key, Bytes data, const Layout &l);
     std::vector<std::uint8_t> make_leaf_item(Bytes key, Bytes data, const Layout &l);
     void insert_at(Path &path, unsigned level, std::uint32_t pg, std::uint32_t index,
                    const std::vector<std::uint8_t> &item);

@@ -58,9 +58,8 @@ Tree::Layout Tree::layout(Bytes key, Bytes data) const noexcept {
     return l;
 }
 
-std::vector<std::uint8_t> Tree::make_leaf_item(Bytes key, Bytes data, const Layout &l) {
-    std::vector<std::uint8_t> item(l.len, 0);
-    std::uint8_t *p = item.data();
+void Tree::write_leaf_item(std::uint8_t *p, Bytes key, Bytes data, const Layout &l) {
+    std::memset(p, 0, l.len);
     std::uint8_t *at = p + 9;
     if (l.big_key) {
         put32(at, write_ovfl(key));
@@ -81,6 +80,11 @@ std::vector<std::uint8_t> Tree::make_leaf_item(Bytes key, Bytes data, const Layo
         put32(p + 4, static_cast<std::uint32_t>(data.size()));
     }
     p[8] = static_cast<std::uint8_t>((l.big_key ? kBigKey : 0) | (l.big_data ? kBigData : 0));
+}
+
+std::vector<std::uint8_t> Tree::make_leaf_item(Bytes key, Bytes data, const Layout &l) {
+    std::vector<std::uint8_t> item(l.len);
+    write_leaf_item(item.data(), key, data, l);
     return item;
 }
 
@@ -180,11 +184,12 @@ int Tree::put(Bytes key, Bytes data, unsigned flags) {
     reserve(l.pages + (split ? path.depth + 2 : 0));
     changed_ = true;
     if (!split && l.pages == 0 && old.empty()) {
-        // One page changes, and nothing can fail once it does.
-        const std::vector<std::uint8_t> item = make_leaf_item(key, data, l);
+        // One page changes, and nothing can fail once it does: the record
+        // is written in place.
+        std::uint8_t *q = edit(pg);
         if (exists)
-            remove_item(edit(pg), index);
-        insert_item(edit(pg), index, item.data(), l.len);
+            remove_item(q, index);
+        write_leaf_item(insert_space(q, index, l.len), key, data, l);
         return 0;
     }
     begin_change();

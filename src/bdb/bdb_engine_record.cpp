@@ -18,16 +18,20 @@ bool Tree::fits(const std::uint8_t *p, std::uint32_t len) const noexcept {
     return upper_of(p) - u16(p + 16) >= len + 2;
 }
 
-void Tree::insert_item(std::uint8_t *p, std::uint32_t index, const std::uint8_t *item,
-                       std::uint32_t len) noexcept {
+std::uint8_t *Tree::insert_space(std::uint8_t *p, std::uint32_t index, std::uint32_t len) noexcept {
     const std::uint32_t lower = u16(p + 16), upper = upper_of(p) - len;
-    std::memcpy(p + upper, item, len);
     std::uint8_t *linp = p + kHeader;
     const std::uint32_t n = (lower - kHeader) / 2;
     std::memmove(linp + 2 * (index + 1), linp + 2 * index, 2 * (n - index));
     put16(linp + 2 * index, static_cast<std::uint16_t>(upper));
     put16(p + 16, static_cast<std::uint16_t>(lower + 2));
     put16(p + 18, static_cast<std::uint16_t>(upper));
+    return p + upper;
+}
+
+void Tree::insert_item(std::uint8_t *p, std::uint32_t index, const std::uint8_t *item,
+                       std::uint32_t len) noexcept {
+    std::memcpy(insert_space(p, index, len), item, len);
 }
 
 void Tree::remove_item(std::uint8_t *p, std::uint32_t index) noexcept {
