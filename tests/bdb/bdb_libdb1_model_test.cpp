@@ -1,7 +1,7 @@
 // The engine beside libdb1 (the db(3) library these files come from), both
-// driven through db(3)'s DB with the same random puts, duplicates, deletes,
-// gets, searches and walks, on pages of 512 bytes to 64 KiB in both byte
-// orders, with records that split pages and records on overflow pages.  A
+// driven through db(3)'s DB with the same random puts, duplicates, markers
+// (a record replacing all of its key's), deletes, gets, searches and walks, on pages of 512 bytes
+// to 64 KiB in both byte orders, with records that split pages and records on overflow pages.  A
 // multimap decides: the engine must always agree with it, and so must
 // libdb1 where it is reliable (its own byte order, no duplicates, no keys on
 // overflow pages).  Its known faults elsewhere (duplicates: deleted records
@@ -151,6 +151,14 @@ void drive(DB *db, const Config &c, bool big_keys, Model &model, Check &&check) 
         if (op < 4) {
             std::string v = value(k);
             DBT dv{v.data(), v.size()};
+            // A marker keeps one record with duplicates too: its old ones go
+            // first, as VLIBCBdbSet does it.
+            if (c.dup && k[0] == '#') {
+                const int want = model.count(k) ? 0 : 1;
+                model.erase(k);
+                if (!check(db->del(db, &dk, 0) == want, step))
+                    return;
+            }
             if (!check(db->put(db, &dk, &dv, 0) == 0, step))
                 return;
             if (!c.dup)
