@@ -1,15 +1,16 @@
 // The engine beside libdb1 (the db(3) library these files come from), both
 // driven through db(3)'s DB with the same random puts, duplicates, markers
-// (a record replacing all of its key's), deletes, gets, searches and walks, on pages of 512 bytes
-// to 64 KiB in both byte orders, with records that split pages and records on overflow pages.  A
-// multimap decides: the engine must always agree with it, and so must
-// libdb1 where it is reliable (its own byte order, no duplicates, no keys on
-// overflow pages).  Its known faults elsewhere (duplicates: deleted records
-// returned, crashes; the other byte order: pages garbled as they are written
-// out and read again) are the expected differences: that run goes on in a
-// child and its first fault is reported, not failed.  Then each library
-// reads the other's file, and db_dump185 (a program of the build machine)
-// the engine's.
+// (a record replacing all of its key's), deletes, gets, searches and walks,
+// on pages of 512 bytes to 64 KiB in both byte orders, with records that
+// split pages and records on overflow pages.  A multimap decides: the
+// engine must always agree with it, and so must libdb1 where it is reliable
+// (its own byte order, no duplicates, no keys on overflow pages, a
+// little-endian machine).  Its known faults elsewhere (duplicates: deleted
+// records returned, crashes; the other byte order: pages garbled as they
+// are written out and read again) are the expected differences: that run
+// goes on in a child and its first fault is reported, not failed.  Then
+// each library reads the other's file, and db_dump185 (a program of the
+// build machine) the engine's.
 #include "bdb/bdb_support.hpp"
 #include "bdb/libdb1.hpp"
 
