@@ -25,9 +25,10 @@ mkdir -p "$out"
 cp "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$out/"
 echo "package test: built $(cd "$out" && ls ./*.deb | grep -v dbgsym | tr '\n' ' ')"
 
-# dpkg-shlibdeps found the db library that the library links.
+# The library has its own database engine: the old db library (the tests'
+# oracle) is no dependency of it.
 depends=$(dpkg-deb -f "$out"/libvexocore4_*.deb Depends)
-case $depends in *libdb1-compat*) ;; *) fail "libvexocore4 does not depend on libdb1-compat: $depends" ;; esac
+case $depends in *libdb1-compat*) fail "libvexocore4 depends on libdb1-compat: $depends" ;; esac
 
 # lintian: errors fail, warnings are shown.
 lintian --tag-display-limit 0 "$out"/*.changes >"$work/lintian.log" 2>&1 || true
@@ -35,7 +36,7 @@ grep -v '^running with root privileges' "$work/lintian.log" || true
 ! grep -q '^E: ' "$work/lintian.log" || fail "lintian reports errors"
 
 # dpkg into a scratch root.  The root holds only our packages, so their
-# dependencies (libc, ICU, libdb1) are the host's: dpkg is told not to check
+# dependencies (libc, ICU) are the host's: dpkg is told not to check
 # them, and the programs run from the host with the root's library folder.
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"

@@ -1,22 +1,59 @@
 /*
- * Key-value databases: B-tree files of the 4.4BSD db(3) library (Berkeley DB
- * 1.85 interface) behind a small handle, records whose values are scrambled
- * on disk, a cursor, and marker records that carry sync times.
+ * Key-value databases: B-tree files of the 4.4BSD db(3) format behind a
+ * small handle, records whose values are scrambled on disk, a cursor, and
+ * marker records that carry sync times.
  *
- * Files: one B-tree file in the db library's own format, created with mode
- * 0666 less the umask (0666 whatever the umask when the caller runs as
- * root).  The db library writes its pages in place and does no locking: one
- * handle is for one thread at a time, and writers of one file must be
- * serialised by the caller (the named locks of file.h).  A write that fails
- * part way (a full disk, an I/O error) may leave the file damaged; the next
- * VLIBCBdbOpen that finds the file malformed removes it, so that its owner
- * rebuilds it.
+ * Engine: the library reads and writes the files itself (no db library at
+ * run time), behind a DB laid out as db(3)'s, so that a caller that includes
+ * a db(3) header before this one may call handle->db->get/put/seq/del/sync/
+ * fd/close as before (db(3)'s results: 0, 1 for not found, -1 with errno).
+ * Files of either byte order are read and written in their own order; new
+ * files are in the machine's order, with the page size db(3) gives them (the
+ * file system's block size, from 512 bytes to 64 KiB).
  *
- * Duplicates: the db library returns the records of one key in an order of
- * its own, not the order of insertion, and a get finds any one of them.
- * With many duplicates of long values (hundreds of bytes, spanning pages),
- * deleted and stored again, it has been seen to return records that were
- * deleted: keep duplicate records short.
+ * Files: created with mode 0666 less the umask; when the caller runs as root,
+ * the mode of root's own file is set to 0666 after every open, on the
+ * descriptor opened (never through a link, never on another user's file).
+ * Paths are opened as every writer opens its target: no link followed at the
+ * name in a directory others can write, regular files only, never blocking
+ * on a FIFO.  There is no locking: one handle is for one thread at a time,
+ * and writers of one file must be serialised by the caller (the named locks
+ * of file.h).
+ *
+ * Checks: the file is untrusted input.  Every page is checked the first time
+ * it is read (number, type, bounds, every index entry and item inside the
+ * page, items that share no bytes); overflow chains as they are followed (in
+ * the file, of the overflow type, acyclic, long enough for their size, which
+ * is never believed beyond the file's size); the descent is bounded in depth
+ * and a walk along the leaf chain by the number of pages.  The open checks
+ * the meta page and the root: a file that fails there is not a B-tree file
+ * (ERR_BDB_FORMAT; VLIBCBdbOpen removes it, if its name still names the file
+ * that was checked, so that its owner rebuilds it; VLIBCBdbOpenKeep never
+ * does).  Damage found later fails the call that meets it with that call's
+ * code (ERR_BDB_GET_FAILED, ERR_BDB_PUT_FAILED, ERR_BDB_DEL_FAILED, errno
+ * EINVAL), logged with the page number; the file is kept (VLIBCBdbSalvage
+ * copies what can still be read).  No call crashes, hangs or returns bytes
+ * from outside the file.
+ *
+ * Memory: every page read stays cached until close, so a handle holds at
+ * most the file's size plus the pages it made, and the largest record read
+ * once more; the file is never mapped.
+ *
+ * Writes: changed pages are written back by VLIBCBdbClose (and db->sync),
+ * the meta page last, then fsync'ed; a failed write is reported (see
+ * VLIBCBdbClose).  Room for the pages a put adds is reserved in the file
+ * before anything changes, so a full disk fails that put.  A change of
+ * several pages that cannot complete (a damaged page met late, memory) is
+ * undone.  A crash while pages are written can leave old and new pages mixed:
+ * the checks turn that into a failed call, or, when the meta page or the root
+ * is torn, into ERR_BDB_FORMAT at the next open and a rebuild; never a wrong
+ * value or a crash.
+ *
+ * Duplicates: a database with duplicate keys keeps the records of one key in
+ * the order they were stored, and a get returns the first.  libdb1 (the db
+ * library these files come from) keeps them in an order of its own, and with
+ * duplicates deleted and stored again it has been seen to return deleted
+ * records and to crash; files it wrote read the same here.
  *
  * Records: keys are any byte strings of at least one byte, stored as given
  * (a terminating NUL is part of a key only when the caller's length counts
@@ -48,8 +85,9 @@
 
 VLIBC_BEGIN_DECLS
 
-/* The db(3) types, as the db library's own header declares them; a program
- * that includes that header includes it before this one. */
+/* The db(3) types, as a db(3) header declares them; a program that includes
+ * such a header includes it before this one.  DB is the engine's, with
+ * db(3)'s fields and operations. */
 #ifndef _DB_H_
 struct __db;
 typedef struct __db DB;
@@ -61,7 +99,7 @@ typedef struct {
 
 /* An open database, from VLIBCBdbOpen until VLIBCBdbClose. */
 typedef struct BdbHandle {
-    DB *db;         /* the open db(3) database */
+    DB *db;         /* the open database, with db(3)'s operations */
     int cursorType; /* how the next VLIBCBdbCursorGet moves: BDB_CURSOR_* */
 } BdbHandle;
 
@@ -77,22 +115,59 @@ typedef struct BdbHandle {
 
 /*
  * Opens the B-tree file at path with the open flags (O_RDONLY, O_RDWR,
- * O_CREAT, O_EXCL, O_TRUNC, O_NONBLOCK; any other bit but the db library's
- * own 0x20000000, 0x40000000 and 0x80000000 is refused before the file is
- * touched).  duplicates 1 allows duplicate keys; any other value uses the
- * db library's defaults (no duplicates).  The handle's cursorType is
+ * O_CREAT, O_EXCL, O_TRUNC, O_NONBLOCK; any other bit but db(3)'s own
+ * 0x20000000, 0x40000000 and 0x80000000 is refused before the file is
+ * touched).  duplicates 1 allows duplicate keys in a new file; any other
+ * value makes one without (an existing file keeps its own setting).  The handle's cursorType is
  * BDB_CURSOR_NEXT.  An empty file opens as an empty database.  Returns the
  * handle (close it with VLIBCBdbClose), or null: ERR_BAD_PARAMETERS (null or
  * empty path, a refused flag), ERR_OUT_OF_MEMORY, ERR_ACCESS_DENIED,
  * ERR_FILE_NOT_FOUND (missing without O_CREAT), ERR_NOT_ENOUGH_SPACE,
- * ERR_BDB_FORMAT (not a B-tree file: the file is removed and the removal
- * logged), ERR_OPEN_FAILED (any other cause, a directory among them).
+ * ERR_BDB_FORMAT (not a B-tree file: the file is removed when its name
+ * still names the file checked, and the removal, or that it was kept,
+ * logged), ERR_OPEN_FAILED (any other cause: a directory, a FIFO, a device,
+ * a link refused, O_EXCL and an existing file).
  */
 VLIBC_API BdbHandle *VLIBCBdbOpen(const char *path, int flags, int duplicates);
 
 /*
- * Closes the database (writing its cached pages to the file) and frees the
- * handle, whatever the db library reports.  Returns 0 once the handle is
+ * Beyond the interface of the other functions here: VLIBCBdbOpen, except
+ * that a file that is not a B-tree file is left as it is (ERR_BDB_FORMAT,
+ * nothing removed), for readers and tools that must never remove a file.
+ */
+VLIBC_API BdbHandle *VLIBCBdbOpenKeep(const char *path, int flags, int duplicates);
+
+/*
+ * Beyond the interface of the other functions here: checks the database
+ * file at path, read only and never removed: the meta page, every page of
+ * the tree (key order and bounds, every record and its overflow pages, one
+ * depth for every leaf), the leaf chain and the free list.  Returns 0 when
+ * the file is sound; 1 with the first fault written to fault (faultSize
+ * bytes, cut to fit), "page N: ..." or "not a database file: ..."; -1 with
+ * ERR_BAD_PARAMETERS (null or empty path, null fault, faultSize 0),
+ * ERR_FILE_NOT_FOUND, ERR_ACCESS_DENIED, ERR_OPEN_FAILED (not a regular
+ * file among them), ERR_DISK_IO_FAILED, ERR_READ_FAILED, ERR_OUT_OF_MEMORY.
+ */
+VLIBC_API int VLIBCBdbVerify(const char *path, char *fault, size_t faultSize);
+
+/*
+ * Beyond the interface of the other functions here: copies every record
+ * that can still be read from the database file at path (left as it is)
+ * into a new database at newPath (created exclusively, with the same
+ * duplicates setting), values as stored.  A record is read when its leaf
+ * page is reached from the root or along the leaf chain and its overflow
+ * pages are whole; damaged pages and records are passed over.  Returns the
+ * number of records copied, or -1: ERR_BAD_PARAMETERS, ERR_BDB_FORMAT (no
+ * usable meta page or root), ERR_FILE_NOT_FOUND, ERR_ACCESS_DENIED,
+ * ERR_OPEN_FAILED (newPath exists, or cannot be made), ERR_NOT_ENOUGH_SPACE,
+ * ERR_DISK_IO_FAILED, ERR_WRITE_FAILED, ERR_OUT_OF_MEMORY.  On failure
+ * newPath may hold part of the records.
+ */
+VLIBC_API int VLIBCBdbSalvage(const char *path, const char *newPath);
+
+/*
+ * Closes the database (writing its changed pages to the file, then fsync)
+ * and frees the handle and the descriptor, whatever the writes give.  Returns 0 once the handle is
  * released, or -1 with ERR_BAD_PARAMETERS for a null handle.  A failed close
  * is logged and seen only in the error state: ERR_DISK_IO_FAILED,
  * ERR_INTERRUPTED, ERR_NOT_ENOUGH_SPACE, ERR_READ_ONLY_FS, or
@@ -182,7 +257,7 @@ VLIBC_API int VLIBCDBTEncode(const DBT *dbt, void *out, size_t *size);
 
 /*
  * A marker's value is an int in the byte order of the machine that wrote it
- * (the db library itself reads files of either byte order).  Read on a
+ * (the engine itself reads files of either byte order).  Read on a
  * machine of the other byte order it is another number, without an error:
  * the sync time 1700000000 (0x6553F100, November 2023) reads as 15815525
  * (0x00F15365, July 1970), the flag 1 as 16777216, so that

@@ -1,5 +1,6 @@
 #include <vexocore/bdb.h>
 
+#include "bdb/bdb_engine.hpp"
 #include "bdb/bdb_impl.hpp"
 #include "internal/vlibc.hpp"
 
@@ -8,7 +9,7 @@
 namespace {
 
 unsigned seq_flag(int type) {
-    namespace f = vlibc::db185;
+    namespace f = vlibc::bdb;
     switch (type) {
     case BDB_CURSOR_SET:
         return f::kCursor;

@@ -19,7 +19,8 @@ int VLIBCDBTEncode(const DBT *dbt, void *out, size_t *size) {
         VLIBC_ERR(ERR_UNKNOWN);
         return -1;
     }
-    std::memset(out, 0, *size);
+    // The whole capacity ends up cleared past the result.
+    std::memset(static_cast<unsigned char *>(out) + dbt->size, 0, *size - dbt->size);
     vlibc::bdb::transform(m, static_cast<const unsigned char *>(dbt->data),
                           static_cast<unsigned char *>(out), dbt->size);
     *size = dbt->size;

@@ -17,4 +17,17 @@ int errno_code(int err, bool with_space, int fallback) noexcept {
     return fallback;
 }
 
+int open_errno_code(int err) noexcept {
+    switch (err) {
+    case EACCES:
+        return ERR_ACCESS_DENIED;
+    case ENOENT:
+        return ERR_FILE_NOT_FOUND;
+    case ENOSPC:
+        return ERR_NOT_ENOUGH_SPACE;
+    default:
+        return ERR_OPEN_FAILED;
+    }
+}
+
 } // namespace vlibc::bdb

@@ -4,10 +4,11 @@
 
 #include <vexocore/bdb.h>
 
-#include "platform/db185.hpp"
+#include "bdb/bdb_engine.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vlibc::bdb {
@@ -41,12 +42,16 @@ struct Machine {
     unsigned char R[256];
     unsigned char Rinv[256];
     unsigned char F[256];
-    unsigned char T0[256]; // the three steps composed for the first 256 bytes (high 0)
-    bool ok;               // false when crypt could not derive the key text
+    // The three steps composed, one table for each value of high (64 KiB):
+    // T[high][x] = Rinv[(F[(R[x] + high) mod 256] - high) mod 256].
+    unsigned char T[256][256];
+    bool ok; // false when crypt could not derive the key text
 };
 
-// Builds the machine for key (steps of the derivation, 256 of them).
-Machine build_machine(const ScramblerKey &key);
+// Builds the machine for key (steps of the derivation, 256 of them), on
+// the heap: it is too large for a small thread stack.  Null when out of
+// memory.
+std::unique_ptr<Machine> build_machine(const ScramblerKey &key);
 
 // The process's machine, built on first use from load_key(kKeyFile).
 const Machine &machine();
@@ -55,9 +60,17 @@ const Machine &machine();
 void transform(const Machine &m, const unsigned char *in, unsigned char *out,
                std::size_t n) noexcept;
 
+// VLIBCBdbOpen and VLIBCBdbOpenKeep: the handle, or null with the error
+// state set for source.
+BdbHandle *open_handle(const char *path, int flags, int duplicates, bool remove_invalid,
+                       const char *source);
+
 // The code of a failed record operation by errno: EIO, EINTR and, when
 // with_space, ENOSPC have their own; any other gets fallback.
 int errno_code(int err, bool with_space, int fallback) noexcept;
+
+// The code of a failed open by errno (not a malformed file).
+int open_errno_code(int err) noexcept;
 
 } // namespace vlibc::bdb
 

@@ -2,10 +2,12 @@
 // from the key.  Its own inverse, so one routine scrambles and unscrambles.
 #include "bdb/bdb_impl.hpp"
 
+#include <algorithm>
 #include <crypt.h>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -14,14 +16,17 @@
 
 namespace vlibc::bdb {
 
-Machine build_machine(const ScramblerKey &key) {
-    Machine m{};
+std::unique_ptr<Machine> build_machine(const ScramblerKey &key) {
+    std::unique_ptr<Machine> made(new (std::nothrow) Machine{});
+    if (!made)
+        return made;
+    Machine &m = *made;
     // crypt_r's state is large (and must start zeroed); the heap keeps it off
     // small thread stacks.
     auto data = std::make_unique<crypt_data>();
     const char *text = crypt_r(key.passphrase.c_str(), key.salt.c_str(), data.get());
     if (!text || std::strlen(text) != 13 || text[0] == '*')
-        return m; // ok stays false
+        return made; // ok stays false
     unsigned char K[13] = {};
     std::memcpy(K, text, 12);
 
@@ -48,17 +53,20 @@ Machine build_machine(const ScramblerKey &key) {
     }
     for (int i = 0; i < 256; ++i)
         m.Rinv[m.R[i]] = static_cast<unsigned char>(i);
-    for (int i = 0; i < 256; ++i)
-        m.T0[i] = m.Rinv[m.F[m.R[i]]];
+    for (int h = 0; h < 256; ++h)
+        for (int i = 0; i < 256; ++i)
+            m.T[h][i] = m.Rinv[(m.F[(m.R[i] + h) & 0xFF] - h) & 0xFF];
     m.ok = true;
-    return m;
+    return made;
 }
 
 const Machine &machine() {
     // Built once, under the compiler's one-time initialisation, and read-only
     // afterwards: threads may share it, and a child after fork keeps it.
-    static const Machine m = build_machine(load_key(VEXO_BDB_KEY_FILE));
-    return m;
+    // Kept until the process ends, never freed (threads may still use it).
+    static const Machine *const m = build_machine(load_key(VEXO_BDB_KEY_FILE)).release();
+    static const Machine none{};
+    return m ? *m : none;
 }
 
 namespace {
@@ -67,16 +75,15 @@ namespace {
 // and high = (p / 256) mod 256.
 void transform_scalar(const Machine &m, const unsigned char *in, unsigned char *out,
                       std::size_t begin, std::size_t n) noexcept {
-    for (std::size_t p = begin; p < n; ++p) {
-        const unsigned low = p & 0xFF, high = (p >> 8) & 0xFF;
-        if (high == 0) {
-            // Most values are short: one lookup in the composed table.
-            out[p] = static_cast<unsigned char>(m.T0[(in[p] + low) & 0xFF] - low);
-            continue;
+    // One table for each run of 256 positions (one value of high); low is
+    // the position's low byte, and byte arithmetic wraps as the steps do.
+    for (std::size_t p = begin; p < n;) {
+        const unsigned char *t = m.T[(p >> 8) & 0xFF];
+        const std::size_t end = std::min(n, (p | 0xFF) + 1);
+        for (; p < end; ++p) {
+            const auto low = static_cast<unsigned char>(p);
+            out[p] = static_cast<unsigned char>(t[static_cast<unsigned char>(in[p] + low)] - low);
         }
-        const unsigned a = m.R[(in[p] + low) & 0xFF];
-        const unsigned b = m.F[(a + high) & 0xFF];
-        out[p] = static_cast<unsigned char>(m.Rinv[(b - high) & 0xFF] - low);
     }
 }
 
@@ -122,6 +129,56 @@ VEXO_VBMI std::size_t transform_vbmi(const Machine &m, const unsigned char *in, 
     return p;
 }
 
+#define VEXO_AVX2 __attribute__((target("avx2")))
+
+// 64 positions from p (a multiple of 64, so that they share one table), in
+// two registers: the table's 16 rows of 16 bytes, each looked up by the
+// index's low half and kept where its high half picks that row.
+VEXO_AVX2 void transform64(const Machine &m, const unsigned char *in, unsigned char *out,
+                           std::size_t p) {
+    const unsigned char *t = m.T[(p >> 8) & 0xFF];
+    const __m256i steps =
+        _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i low0 = _mm256_add_epi8(steps, _mm256_set1_epi8(static_cast<char>(p & 0xFF)));
+    const __m256i low1 = _mm256_add_epi8(low0, _mm256_set1_epi8(32));
+    const __m256i idx0 =
+        _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)), low0);
+    const __m256i idx1 =
+        _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32)), low1);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i col0 = _mm256_and_si256(idx0, nibble), col1 = _mm256_and_si256(idx1, nibble);
+    const __m256i row0 = _mm256_and_si256(_mm256_srli_epi16(idx0, 4), nibble);
+    const __m256i row1 = _mm256_and_si256(_mm256_srli_epi16(idx1, 4), nibble);
+    __m256i r0 = _mm256_setzero_si256(), r1 = _mm256_setzero_si256();
+    for (int k = 0; k < 16; ++k) {
+        const __m256i lut = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 16 * k)));
+        const __m256i kk = _mm256_set1_epi8(static_cast<char>(k));
+        r0 = _mm256_or_si256(
+            r0, _mm256_and_si256(_mm256_cmpeq_epi8(row0, kk), _mm256_shuffle_epi8(lut, col0)));
+        r1 = _mm256_or_si256(
+            r1, _mm256_and_si256(_mm256_cmpeq_epi8(row1, kk), _mm256_shuffle_epi8(lut, col1)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_sub_epi8(r0, low0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 32), _mm256_sub_epi8(r1, low1));
+}
+
+// Every position, 64 at a time; a last part shorter than 64 goes through a
+// scratch block.
+VEXO_AVX2 void transform_avx2(const Machine &m, const unsigned char *in, unsigned char *out,
+                              std::size_t n) noexcept {
+    std::size_t p = 0;
+    for (; p + 64 <= n; p += 64)
+        transform64(m, in + p, out + p, p);
+    if (p < n) {
+        alignas(32) unsigned char block[64] = {};
+        std::memcpy(block, in + p, n - p);
+        transform64(m, block, block, p);
+        std::memcpy(out + p, block, n - p);
+    }
+}
+
 #endif
 
 } // namespace
@@ -130,9 +187,14 @@ void transform(const Machine &m, const unsigned char *in, unsigned char *out,
                std::size_t n) noexcept {
     std::size_t done = 0;
 #if defined(__x86_64__)
-    // Processors with byte permutes take 64 bytes at a time.
-    if (n >= 64 && __builtin_cpu_supports("avx512vbmi"))
+    // Processors with byte permutes take 64 bytes at a time; with AVX2, the
+    // composed table is looked up 32 bytes at a time.
+    if (n >= 64 && __builtin_cpu_supports("avx512vbmi")) {
         done = transform_vbmi(m, in, out, n);
+    } else if (n >= 16 && __builtin_cpu_supports("avx2")) {
+        transform_avx2(m, in, out, n);
+        return;
+    }
 #endif
     transform_scalar(m, in, out, done, n);
 }

@@ -12,23 +12,34 @@ int VLIBCBdbSet(BdbHandle *handle, const void *key, size_t keyLength, const void
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;
     }
-    vlibc::UniqueMalloc<void> copy(std::calloc(valueLength, 1));
-    if (!copy) {
-        VLIBC_ERR(ERR_OUT_OF_MEMORY);
-        return -1;
+    // The scrambled copy: on the stack for the short values most records
+    // hold.
+    unsigned char small[256];
+    vlibc::UniqueMalloc<void> heap;
+    void *copy = small;
+    if (valueLength > sizeof small) {
+        heap.reset(std::calloc(valueLength, 1));
+        if (!heap) {
+            VLIBC_ERR(ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+        copy = heap.get();
     }
     DBT plain{const_cast<void *>(value), valueLength};
     size_t size = valueLength;
-    if (VLIBCDBTEncode(&plain, copy.get(), &size) != 0)
+    if (VLIBCDBTEncode(&plain, copy, &size) != 0)
         return -1;
     DB *db = handle->db;
     DBT k{const_cast<void *>(key), keyLength};
-    // A marker holds one record, also in a database with duplicates.
-    if (static_cast<const char *>(key)[0] == '#' && db->del(db, &k, 0) < 0) {
+    // A marker holds one record, also in a database with duplicates.  Without
+    // duplicates the put itself replaces it, so that a put that fails leaves
+    // the old record.
+    if (static_cast<const char *>(key)[0] == '#' && vlibc::bdb::tree_of(db)->dups() &&
+        db->del(db, &k, 0) < 0) {
         VLIBC_LOG(LOG_ERR, "errno=%d/%m, db->del failed.", errno);
         return -1;
     }
-    DBT v{copy.get(), valueLength};
+    DBT v{copy, valueLength};
     int r = db->put(db, &k, &v, 0);
     if (r < 0) {
         const int err = errno;

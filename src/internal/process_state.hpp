@@ -31,9 +31,11 @@
 //   of the model's capability answer (a CachedAnswer).
 //   Child: still right, the defaults file does not change while the system
 //   runs.  Threads: no.
-// bdb/bdb_scrambler.cpp: machine(), the scrambler's tables, built once from
+// bdb/bdb_scrambler.cpp: machine(), the scrambler's tables (about 65 KiB on
+//   the heap, never freed), built once from
 //   the key (bdb/bdb_scrambler_key.cpp: the built-in key, or the override
-//   file read on the first scramble or unscramble).
+//   file read on the first scramble or unscramble).  The database engine
+//   (bdb/bdb_engine*) keeps all its state in each handle.
 //   Child: keeps the parent's key; a key file changed since is not read
 //   again.  Threads: yes, built under the compiler's one-time
 //   initialisation and read-only afterwards.

@@ -26,6 +26,8 @@ int access_flags(TargetAccess access) {
         return O_RDWR | O_APPEND;
     case TargetAccess::kWrite:
         return O_WRONLY;
+    case TargetAccess::kUpdate:
+        return O_RDWR;
     case TargetAccess::kRead:
         break;
     }

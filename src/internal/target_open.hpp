@@ -83,6 +83,7 @@ enum class TargetAccess {
     kAppend, // O_RDWR|O_APPEND: read, then append in place
     kWrite,  // O_WRONLY, never truncated by the open: the caller checks, then
              // truncates (ftruncate) if it wants to
+    kUpdate, // O_RDWR without O_APPEND: read and rewritten in place (databases)
 };
 
 enum class TargetStatus {

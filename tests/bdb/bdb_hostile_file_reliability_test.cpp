@@ -1,11 +1,6 @@
-// Hostile database files: every byte of the meta page and of a leaf page
-// flipped in turn, each file opened, read and walked in a child process.  An
-// open may fail or find records.
-//
-// A damaged meta page must never kill the child.  A damaged leaf page can:
-// the db library does not check the item offsets and lengths of its pages,
-// and hands out record pointers outside them, which every reader of the
-// record then follows.  Those deaths are counted and shown, not failed.
+// Hostile database files: every byte of the meta page, the root and a leaf
+// page flipped in turn, each file opened, read, walked and written in a child
+// process.  An open may fail or find records; the child never dies.
 #include "bdb/bdb_support.hpp"
 
 #include <cstdio>
@@ -40,7 +35,7 @@ void exercise(const std::string &path) {
     VLIBCBdbClose(h);
 }
 
-TEST(BdbHostileFile, FlippedMetaBytesNeverKillAndLeafDamageIsCounted) {
+TEST(BdbHostileFile, NoFlippedByteKillsTheCaller) {
     vexotest::TempDir dir;
     const std::string good = dir.file("good.db");
     {
@@ -53,9 +48,9 @@ TEST(BdbHostileFile, FlippedMetaBytesNeverKillAndLeafDamageIsCounted) {
     const std::string original = vexotest::read_file(good);
     ASSERT_GE(original.size(), 3 * kPage); // meta page, root, leaves
     const std::string path = dir.file("hostile.db");
-    int leafDeaths = 0;
-    // The meta page, then the first leaf (page 2 after the root's split).
-    for (size_t page : {size_t{0}, size_t{2}}) {
+    // The meta page, the root, then the first leaf (page 2 after the root's
+    // split).
+    for (size_t page : {size_t{0}, size_t{1}, size_t{2}}) {
         // Children take batches of offsets, so that forks stay few.
         for (size_t start = 0; start < kPage; start += 256) {
             pid_t pid = fork();
@@ -74,17 +69,11 @@ TEST(BdbHostileFile, FlippedMetaBytesNeverKillAndLeafDamageIsCounted) {
             }
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            if (page == 0)
-                EXPECT_TRUE(clean) << "meta page offsets " << start << " to " << start + 255
-                                   << ": status " << status;
-            else
-                leafDeaths += !clean;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "page " << page << " offsets " << start << " to " << start + 255 << ": status "
+                << status;
         }
     }
-    std::printf("batches of leaf-page flips that the db library's records killed: %d of 16\n",
-                leafDeaths);
-    RecordProperty("leaf_batches_killed", leafDeaths);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // the other byte order read by this library.
 #include "bdb/bdb_support.hpp"
 
-#include "platform/db185.hpp"
+#include "bdb/libdb1.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -19,45 +19,6 @@ std::string unscramble(const std::string &s) {
     size_t n = out.size();
     EXPECT_EQ(VLIBCDBTEncode(&d, out.data(), &n), 0);
     return out;
-}
-
-// The records of "db_dump185 -p FILE": printable bytes as they are, others
-// as \xx, the backslash doubled; key and value lines alternate after the
-// header.
-std::vector<std::pair<std::string, std::string>> dump(const std::string &path, int *status) {
-    std::string out;
-    *status = vexotest::run_shell("db_dump185 -p " + vexotest::shell_quote(path), &out);
-    std::vector<std::string> lines;
-    bool data = false;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t nl = out.find('\n', pos);
-        std::string line = out.substr(pos, nl - pos);
-        pos = nl == std::string::npos ? out.size() : nl + 1;
-        if (!data) {
-            data = line == "HEADER=END";
-            continue;
-        }
-        if (line == "DATA=END")
-            break;
-        std::string bytes;
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (line[i] != '\\') {
-                bytes += line[i];
-            } else if (line[i + 1] == '\\') {
-                bytes += '\\';
-                ++i;
-            } else {
-                bytes += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            }
-        }
-        lines.push_back(bytes);
-    }
-    std::vector<std::pair<std::string, std::string>> records;
-    for (size_t i = 0; i + 1 < lines.size(); i += 2)
-        records.emplace_back(lines[i], lines[i + 1]);
-    return records;
 }
 
 TEST(BdbOracle, TheDumpToolReadsEveryFileWithKeysPlainAndValuesScrambled) {
@@ -84,7 +45,7 @@ TEST(BdbOracle, TheDumpToolReadsEveryFileWithKeysPlainAndValuesScrambled) {
                         {"#VEXO@SYNC@TIME", std::string(reinterpret_cast<char *>(&seven), 4)});
         }
         int status = 0;
-        auto got = dump(path, &status);
+        auto got = vexotest::dump185(path, &status);
         EXPECT_EQ(status, 0);
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < got.size(); ++i) {

@@ -1,5 +1,6 @@
 // Helpers of the database tests: a database in a scratch directory, closed
-// at the end of the test, and record reads as strings.
+// at the end of the test, record reads as strings, and the records that
+// db_dump185 (libdb1's dump tool) prints.
 #pragma once
 
 #include <vexocore/bdb.h>
@@ -57,5 +58,45 @@ struct Db {
         return out;
     }
 };
+
+// The records of "db_dump185 -p FILE": printable bytes as they are, others
+// as \xx, the backslash doubled; key and value lines alternate after the
+// header.
+inline std::vector<std::pair<std::string, std::string>> dump185(const std::string &path,
+                                                                int *status) {
+    std::string out;
+    *status = vexotest::run_shell("db_dump185 -p " + vexotest::shell_quote(path), &out);
+    std::vector<std::string> lines;
+    bool data = false;
+    size_t pos = 0;
+    while (pos < out.size()) {
+        size_t nl = out.find('\n', pos);
+        std::string line = out.substr(pos, nl - pos);
+        pos = nl == std::string::npos ? out.size() : nl + 1;
+        if (!data) {
+            data = line == "HEADER=END";
+            continue;
+        }
+        if (line == "DATA=END")
+            break;
+        std::string bytes;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] != '\\') {
+                bytes += line[i];
+            } else if (line[i + 1] == '\\') {
+                bytes += '\\';
+                ++i;
+            } else {
+                bytes += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            }
+        }
+        lines.push_back(bytes);
+    }
+    std::vector<std::pair<std::string, std::string>> records;
+    for (size_t i = 0; i + 1 < lines.size(); i += 2)
+        records.emplace_back(lines[i], lines[i + 1]);
+    return records;
+}
 
 } // namespace vexotest

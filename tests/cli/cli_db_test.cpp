@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -67,8 +68,7 @@ TEST(CliDb, MessagesNameTheCommandOrThePathAndTheCause) {
          "vexocore: " + f + ": no list 'nolist'\n"},
         {"printf 'no tab\\n' | $V db load " + shell_quote(f), 2,
          "vexocore: db load: line 1 of standard input is not KEY<TAB>VALUE\n"},
-        {"$V db dump " + shell_quote(text), 2,
-         "vexocore: " + text + ": removed as not a database: Invalid argument (ERR_BDB_FORMAT)\n"},
+        {"$V db get " + shell_quote(f) + " ''", 2, "vexocore: db get: the key is empty\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -76,7 +76,76 @@ TEST(CliDb, MessagesNameTheCommandOrThePathAndTheCause) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
     }
-    EXPECT_FALSE(vexotest::path_exists(text));
+}
+
+// A file that is not a database, of any kind, is never removed or changed
+// by the tool's commands, but for a writer told --replace-invalid; a FIFO is
+// refused without waiting for a writer.
+TEST(CliDb, AFileThatIsNotADatabaseIsLeftAsItIs) {
+    vexotest::TempDir dir;
+    const std::string text = dir.file("text"), fifo = dir.file("fifo"), db = dir.file("a.db");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string refused = "vexocore: " + text +
+                                ": not a database file (left as it is): Invalid argument "
+                                "(ERR_BDB_FORMAT)\n";
+    const std::string t = shell_quote(text);
+    for (const std::string &command :
+         {"db dump " + t, "db get " + t + " k", "db list-get " + t + " k", "db set " + t + " k v",
+          "db rm " + t + " k", "db list-set " + t + " k a", "db load " + t + " </dev/null"}) {
+        SCOPED_TRACE(command);
+        vexotest::write_file(text, "hostname=nas\n");
+        clitest::Outcome r = clitest::run("$V " + command);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, refused);
+        EXPECT_EQ(vexotest::read_file(text), "hostname=nas\n");
+    }
+    clitest::Outcome r = clitest::run("timeout 10 $V db get " + shell_quote(fifo) + " k");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "vexocore: " + fifo + ": not a regular file (left as it is)\n");
+    // An empty file is an empty database; --replace-invalid makes a new one.
+    vexotest::write_file(db, "");
+    EXPECT_EQ(clitest::run("$V db dump " + shell_quote(db)).status, 0);
+    EXPECT_EQ(clitest::run("$V db set --replace-invalid " + t + " k v").status, 0);
+    r = clitest::run("$V db get " + t + " k");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "v\n");
+    // A read of standard input that fails is no end of input.
+    r = clitest::run("$V db load " + shell_quote(db) + " < " + shell_quote(dir.path()));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "vexocore: db load: standard input: Is a directory\n");
+}
+
+// verify finds the first fault, salvage copies what can still be read.
+TEST(CliDb, VerifyAndSalvage) {
+    vexotest::TempDir dir;
+    const std::string a = dir.file("a.db"), b = dir.file("b.db");
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(clitest::run("$V db set " + shell_quote(a) + " key" + std::to_string(1000 + i) +
+                               " value" + std::to_string(i))
+                      .status,
+                  0);
+    clitest::Outcome r = clitest::run("$V db verify -v " + shell_quote(a));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "vexocore: " + a + ": no fault found\n");
+    // A leaf's bytes garbled: verify names the page, salvage keeps the rest.
+    std::string bytes = vexotest::read_file(a);
+    // Pages of 4096 bytes (the block size of the scratch file system): the
+    // meta page, the root, then the first leaf.
+    ASSERT_GE(bytes.size(), 4 * 4096u);
+    for (size_t i = 20; i < 60; ++i)
+        bytes[2 * 4096 + i] = '\xff';
+    vexotest::write_file(a, bytes);
+    r = clitest::run("$V db verify " + shell_quote(a));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("vexocore: ", 0), std::string::npos);
+    EXPECT_NE(r.out.find(": page "), std::string::npos) << r.out;
+    r = clitest::run("$V db salvage -v " + shell_quote(a) + " " + shell_quote(b));
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = clitest::run("$V db dump " + shell_quote(b) + " | wc -l");
+    EXPECT_GT(std::stoi(r.out), 100);
+    EXPECT_LT(std::stoi(r.out), 300);
+    EXPECT_EQ(clitest::run("$V db verify " + shell_quote(b)).status, 0);
+    EXPECT_EQ(clitest::run("$V db salvage " + shell_quote(a) + " " + shell_quote(b)).status, 2);
 }
 
 TEST(CliDb, DumpAndLoadCarryAnyBytes) {
@@ -142,7 +211,7 @@ TEST(CliDb, AFailedCloseIsReportedByItsCause) {
             std::string err;
             int status = vexotest::run_shell(
                 // The leak checker of sanitized builds cannot run under ptrace.
-                "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e inject=write:error=" +
+                "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e inject=pwrite64:error=" +
                     std::string(c.error) + ":when=" + std::to_string(when) + " " +
                     shell_quote(VEXO_CLI) + " db set " + shell_quote(f) + " k v 2>&1",
                 &err);

@@ -299,6 +299,8 @@ TEST_F(ListDb, EachFailedAllocationIsReported) {
                     now == std::vector<std::string>{"carol"});
         ASSERT_EQ(VLIBCListDBSet(h_, "users", l), 0);
     }
+    // The store that went through may have been the other list.
+    ASSERT_EQ(VLIBCListDBSet(h_, "users", l), 0);
     for (int nth = 1; nth < 200; ++nth) {
         SCOPED_TRACE(nth);
         SzList *got;

@@ -1,8 +1,8 @@
 // The db(3) interface of the 4.4BSD database library (Berkeley DB 1.85, as
 // Debian's libdb1-compat ships it in /lib/libdb.so.2), declared here from its
-// documented interface because the package has no header.  Only what the
-// library uses: dbopen with the B-tree method, the DB handle's operations and
-// the cursor flags.
+// documented interface because the package has no header.  The tests' oracle
+// and the benchmarks' peer; the library has its own engine.  Only what they
+// use: dbopen with the B-tree method, the DB handle's operations and flags.
 //
 // BTREEINFO.flags is an unsigned long in the real library: declared narrower,
 // every later field moves by four bytes on a 64-bit host and dbopen refuses
@@ -46,7 +46,7 @@ DB *dbopen(const char *file, int flags, int mode, DBTYPE type, const void *openi
 
 } // extern "C"
 
-namespace vlibc::db185 {
+namespace libdb1 {
 
 inline constexpr unsigned long kDup = 0x01; // BTREEINFO.flags: duplicate keys allowed
 
@@ -56,10 +56,11 @@ inline constexpr unsigned int kFirst = 3;
 inline constexpr unsigned int kLast = 6;
 inline constexpr unsigned int kNext = 7;
 inline constexpr unsigned int kPrev = 9;
+inline constexpr unsigned int kNoOverwrite = 8;
 
 // The open flags dbopen accepts; any other bit gives EINVAL.  The three high
 // bits are the library's own and ignored by it.
 inline constexpr unsigned int kOpenFlags = O_RDONLY | O_RDWR | O_CREAT | O_EXCL | O_TRUNC |
                                            O_NONBLOCK | 0x20000000u | 0x40000000u | 0x80000000u;
 
-} // namespace vlibc::db185
+} // namespace libdb1
