@@ -1,5 +1,6 @@
 #include <vexocore/unicode.h>
 
+#include "internal/fork_safe.hpp"
 #include "internal/vlibc.hpp"
 #include "platform/icu_shim.hpp"
 
@@ -48,11 +49,42 @@ constexpr const char *kConverterNames[kCodePages] = {
     "vexo_mac_arabic",
 };
 
-// The converter cache: process-wide, unguarded, only ever filled (a slot
-// left null by a failed open is tried again).  Converters are never closed;
-// the process's end reclaims them.  After fork the child has its own copy
-// of the slots and of the converters' state.
+// The converter cache: process-wide, only ever filled (a slot left null by
+// a failed open is tried again), under the mutex.  An ICU converter keeps
+// the state of the conversion it is in, so the cached ones are never used to
+// convert: each thread converts with clones of its own, made from them on
+// its first use of a code page and closed when the thread ends.  The cached
+// converters are never closed; the process's end reclaims them.  After fork
+// the child has its own copy of the slots and of the forking thread's
+// clones, all usable.
+vlibc::ForkSafeMutex g_mutex(vlibc::ForkRank::kConverters);
 UConverter *g_converters[kCodePages];
+
+struct ThreadConverters {
+    UConverter *slots[kCodePages] = {};
+    ThreadConverters() = default;
+    ThreadConverters(const ThreadConverters &) = delete;
+    ThreadConverters &operator=(const ThreadConverters &) = delete;
+    ~ThreadConverters() {
+        for (UConverter *cnv : slots)
+            if (cnv)
+                ucnv_close(cnv);
+    }
+};
+thread_local ThreadConverters t_converters;
+
+// This thread's clone of code page n's converter, opening the cached one
+// first when needed.  Null with ERR_OPEN_FAILED when either fails.
+UConverter *clone_for_thread(int n) {
+    vlibc::ForkSafeLock hold(g_mutex);
+    UErrorCode status = U_ZERO_ERROR;
+    if (!g_converters[n])
+        g_converters[n] = vlibc::platform::icu_open_converter(kConverterNames[n], &status);
+    UConverter *cnv = g_converters[n] ? ucnv_clone(g_converters[n], &status) : nullptr;
+    if (!cnv)
+        VLIBC_ERR(ERR_OPEN_FAILED);
+    return cnv;
+}
 
 } // namespace
 
@@ -61,13 +93,10 @@ UConverter *VLIBCUnicodeIOpenConvertor(int n) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return nullptr;
     }
-    if (g_converters[n])
-        return g_converters[n];
-    UErrorCode status = U_ZERO_ERROR;
-    g_converters[n] = vlibc::platform::icu_open_converter(kConverterNames[n], &status);
-    if (!g_converters[n])
-        VLIBC_ERR(ERR_OPEN_FAILED);
-    return g_converters[n];
+    UConverter *&mine = t_converters.slots[n];
+    if (!mine)
+        mine = clone_for_thread(n);
+    return mine;
 }
 
 int VLIBCUnicodeOpenConvertor(void) {
