@@ -1,5 +1,7 @@
 #include "platform/platform_spawn.hpp"
 
+#include "file/file_lock_impl.hpp"
+
 #include <vexocore/file.h>
 
 #include <cerrno>
@@ -69,9 +71,10 @@ int spawn(pid_t *pid, const char *path, char *const argv[], const SpawnSetup &se
     // Lock descriptors first: one of them may sit on 0 to 2 when the caller
     // had those closed, and the null device goes there afterwards.
     if (setup.close_locks) {
-        for (const LockEntry *row = rgslckList; row->iLockBit && !err; ++row)
-            if (row->fp)
-                err = posix_spawn_file_actions_addclose(actions.get(), fileno(row->fp));
+        int locks[vlibc::lock::kRows];
+        const int n = vlibc::lock::held_descriptors(locks);
+        for (int i = 0; i < n && !err; ++i)
+            err = posix_spawn_file_actions_addclose(actions.get(), locks[i]);
     }
     int null_fd = setup.null_stdio ? open_null() : -1;
     for (int fd = 0; fd <= 2 && null_fd >= 0 && !err; ++fd)
