@@ -99,6 +99,9 @@ int timed_exec(const TimedPolicy &policy, unsigned long seconds, const char *pat
         argv[i] = const_cast<char *>(a);
     }
 
+    // The handler, the pipe and the action restored at the end are one per
+    // process: one timed execution at a time.
+    SigchldTurn turn;
     struct sigaction saved {};
     ::sigaction(SIGCHLD, nullptr, &saved);
     struct sigaction cleared = saved;
