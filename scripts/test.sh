@@ -9,7 +9,9 @@
 # logs are under build/.
 set -eu
 cd "$(dirname "$0")/.."
-presets=${*:-release asan s390x i386}
+# tsan: ThreadSanitizer, over the tests that make sense under it (its test
+# preset leaves out those that cannot run instrumented, CMakeLists.txt).
+presets=${*:-release asan tsan s390x i386}
 sh scripts/install-deps.sh
 jobs=$(nproc)
 summary=
