@@ -60,18 +60,26 @@ constexpr const char *kConverterNames[kCodePages] = {
 vlibc::ForkSafeMutex g_mutex(vlibc::ForkRank::kConverters);
 UConverter *g_converters[kCodePages];
 
-struct ThreadConverters {
-    UConverter *slots[kCodePages] = {};
-    ThreadConverters() = default;
-    ThreadConverters(const ThreadConverters &) = delete;
-    ThreadConverters &operator=(const ThreadConverters &) = delete;
-    ~ThreadConverters() {
-        for (UConverter *cnv : slots)
+// This thread's clones.  The slots are plain thread-local memory, read on
+// every conversion: initial-exec, so that a read is one load from the thread
+// pointer, as the slots are small enough for the static TLS that the C
+// library keeps even for a library loaded late.  The closer, touched only
+// when a clone is made, closes them when the thread ends.
+[[gnu::tls_model("initial-exec")]] thread_local UConverter *t_converters[kCodePages];
+
+struct ThreadCloser {
+    ThreadCloser() = default;
+    ThreadCloser(const ThreadCloser &) = delete;
+    ThreadCloser &operator=(const ThreadCloser &) = delete;
+    ~ThreadCloser() {
+        for (UConverter *&cnv : t_converters) {
             if (cnv)
                 ucnv_close(cnv);
+            cnv = nullptr;
+        }
     }
 };
-thread_local ThreadConverters t_converters;
+thread_local ThreadCloser t_closer;
 
 // This thread's clone of code page n's converter, opening the cached one
 // first when needed.  Null with ERR_OPEN_FAILED when either fails.
@@ -81,8 +89,11 @@ UConverter *clone_for_thread(int n) {
     if (!g_converters[n])
         g_converters[n] = vlibc::platform::icu_open_converter(kConverterNames[n], &status);
     UConverter *cnv = g_converters[n] ? ucnv_clone(g_converters[n], &status) : nullptr;
-    if (!cnv)
+    if (!cnv) {
         VLIBC_ERR(ERR_OPEN_FAILED);
+        return nullptr;
+    }
+    (void)&t_closer; // its destructor is registered on this first use
     return cnv;
 }
 
@@ -93,7 +104,7 @@ UConverter *VLIBCUnicodeIOpenConvertor(int n) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return nullptr;
     }
-    UConverter *&mine = t_converters.slots[n];
+    UConverter *&mine = t_converters[n];
     if (!mine)
         mine = clone_for_thread(n);
     return mine;
