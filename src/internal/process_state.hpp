@@ -88,9 +88,12 @@
 //   -1 between calls.  During a call the process's SIGCHLD action is the
 //   function's handler (restored as it was found afterwards); VLIBCExec and
 //   VLIBCExecv likewise clear SA_NOCLDWAIT for the duration of their wait
-//   (proc/proc_child.cpp, SigchldGuard).  proc/proc_child.cpp:
-//   g_sigchld_turn, which makes these functions and VLIBCProcFork take
-//   turns.
+//   (proc/proc_child.cpp, SigchldGuard).  proc/proc_timed_run.cpp:
+//   g_wake_fd, the write end of the running call's pipe, which the handler
+//   reads (the handler may run in any thread), and g_waking, the handlers
+//   about to write to it: a call closes its pipe only once none is.
+//   proc/proc_child.cpp: g_sigchld_turn, which makes these functions and
+//   VLIBCProcFork take turns.
 //   Child: the pipe is close-on-exec and the spawned program starts with
 //   the handler reset to the default by exec; a child forked by the caller
 //   during a call would inherit the handler and the pipe's descriptors.
