@@ -2,8 +2,8 @@
 # test.sh [PRESET...]
 #
 # Quick start, second command: installs what the build and the tests need,
-# then builds and runs every test in the release and the asan (ASan + UBSan)
-# configurations, on s390x (big-endian, under qemu-user) and on i386
+# then builds and runs every test in the release, the asan (ASan + UBSan)
+# and the tsan (ThreadSanitizer) configurations, on s390x (big-endian, under qemu-user) and on i386
 # (32-bit), and builds, lints and installs the Debian packages.  With
 # presets named, runs just their tests.
 #
@@ -14,7 +14,9 @@
 # build/packages.log.
 set -eu
 cd "$(dirname "$0")/.."
-presets=${*:-release asan s390x i386}
+# tsan: ThreadSanitizer, over the tests that make sense under it (its test
+# preset leaves out those that cannot run instrumented, CMakeLists.txt).
+presets=${*:-release asan tsan s390x i386}
 mkdir -p build
 jobs=$(nproc)
 failed=0

@@ -12,8 +12,16 @@
  * Capability caches: VLIBCSupportRAID (shared with VLIBCSupportPool),
  * VLIBCSupportRAIDGroup, VLIBCSupportUart2, VLIBCSupportSAS and
  * VLIBCIsDuoport remember their first answer for the life of the process; a
- * first look-up that fails is remembered as "no".  The caches are plain
- * process-wide variables without a lock.
+ * first look-up that fails is remembered as "no".  The caches are atomic:
+ * threads that ask at once may each look the answer up, and all of them
+ * return the first answer stored.
+ *
+ * Threads: every function here may be called from several threads at once;
+ * the setters of the settings file serialise on lock_vexoinfo, which the
+ * threads of one process share (a second thread is counted in, see file.h):
+ * two threads of one process that change the settings file at once may lose
+ * one of the changes (the later rename wins), so such callers serialise
+ * their setters themselves.
  *
  * Temporary value files: "/tmp/KEY" holds one key's value without a newline.
  * Both the value file's path and that of its temporary "/tmp/KEY.tmp" are

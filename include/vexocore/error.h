@@ -5,9 +5,17 @@
  * failure, and the name of the library source file and the line that set it.
  * Every function that fails sets it and returns its failure value (-1 or null,
  * or 0 where its comment says so); a function that succeeds leaves the state
- * as it was.  Nothing in the library clears it.  The state is plain memory
- * shared by all threads: a program that calls the library from several
- * threads must serialise its calls to read a meaningful state.
+ * as it was.  Nothing in the library clears it.
+ *
+ * Threads: every function here may be called from several threads at once.
+ * The state is still one for the process, not one per thread: a thread may
+ * read another thread's failure, and a thread that needs the state of its
+ * own failure serialises its calls.  The library stores it without a data
+ * race, and VLIBCErrGetRecord reads its fields as one record, all from the
+ * same failure (VLIBCErrGet, VLIBCErrorGetFile and VLIBCErrorGetLine one
+ * after the other may mix two failures).  vexoerrno and volerr stay plain
+ * variables for the callers that read them directly; such a read races
+ * with another thread's failure, as any plain read does.
  *
  * An error code is an index into rgszErrMsg shifted left by 8, so the low
  * 8 bits of every code the library sets are 0.  A few codes lie on an empty
@@ -159,6 +167,20 @@ VLIBC_API void VLIBCErrSetEx(int code, const char *szFile, int line);
 VLIBC_API const char *VLIBCErrorGetFile(void);
 /* Returns the line of the error state, or 0 when none was given. */
 VLIBC_API int VLIBCErrorGetLine(void);
+/* The error state as VLIBCErrGetRecord reads it, all fields of one failure. */
+typedef struct VLIBCErrRecord {
+    int iCode;          /* the code (vexoerrno) */
+    const char *szFile; /* source-file name, null when none was given */
+    int iLine;          /* line, 0 when none was given */
+    int iErrno;         /* errno of the failure, as VLIBCErrGetErrno */
+} VLIBCErrRecord;
+/*
+ * Beyond the library's original interface: returns the code of the error
+ * state and, when record is not null, fills it with the code, file, line and
+ * errno of that same failure, read at one moment even while other threads
+ * fail.  Sets no code.
+ */
+VLIBC_API int VLIBCErrGetRecord(VLIBCErrRecord *record);
 /*
  * Returns the errno value that the failure recorded last by the library came
  * with: the operating system's reason when a system call failed (ENOENT,

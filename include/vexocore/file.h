@@ -13,6 +13,12 @@
  * copy in the same directory, flush and sync it, give it the old owner and
  * mode and rename it over the file, so a reader sees either the whole old
  * file or the whole new one.
+ *
+ * Threads: every function here may be called from several threads at once
+ * on distinct files; the named locks (below) are shared by the threads of a
+ * process.  Writers of one file from several threads serialise as writers
+ * in several processes do (a lock, or the later rename wins), and the
+ * shared copy path of VLIBCFileComment is one for the whole system.
  */
 #ifndef VEXOCORE_FILE_H
 #define VEXOCORE_FILE_H
@@ -95,6 +101,19 @@ VLIBC_API int VLIBCFileExist(const char *szPath);
  * counted: asking again for a held lock only raises its count, and it is
  * released when the count falls back to zero.
  *
+ * Threads: the lock functions may be called from several threads at once.
+ * The locks are the process's, not a thread's: a thread that asks for a
+ * lock its process holds is counted in and does not wait (a shared lock
+ * asked exclusive is refused at once, as for one thread), and the counts
+ * stay exact.  A lock that another thread is still waiting for in a
+ * blocking flock is not held yet: a request that does not block fails on it
+ * as on another process's lock, one that blocks waits too.  The table is
+ * changed under a mutex that is never held while a call sleeps between
+ * attempts or waits in flock.  Still not safe: VLIBCFileResetLock and
+ * VLIBCFileCloseLock act on the whole process, other threads' locks
+ * included (they are meant for a child after fork), and reading rgslckList
+ * directly races with the other threads' calls.
+ *
  * The lock files are opened without following a symbolic link; a lock file
  * or lock directory that is a link, a FIFO, a device or anything else than
  * what it should be is refused, so a name planted in the world-writable /tmp
@@ -137,7 +156,8 @@ VLIBC_API int VLIBCFileExist(const char *szPath);
 
 /*
  * One row of the lock table.  The table is one process-wide array that lives
- * as long as the process; it is changed without any thread lock.  A row is
+ * as long as the process; the library changes it under a mutex of its own
+ * (see "Threads" above), which callers reading it do not take.  A row is
  * Free (fp null, cRef 0) or Held (fp open and locked with iLockOp, cRef at
  * least 1).  fp belongs to the table: callers read it, never close it.
  */
@@ -262,8 +282,9 @@ VLIBC_API FILE *VLIBCFileTempFileOpen(char *szTemplate);
 
 /*
  * Makes a name (not a file): the prefix followed by "PID-N", N a process-wide
- * counter raised by every call (a plain variable: threads may share a
- * number).  The whole destination of cbDest bytes is zeroed first.  Returns 0,
+ * counter raised by every call (atomically: threads that call at once each
+ * get a number of their own).  The whole destination of cbDest bytes is
+ * zeroed first.  Returns 0,
  * or -1 with ERR_BAD_PARAMETERS for a null argument, a negative size or a
  * name that does not fit (the destination then stays all zero).
  */

@@ -21,11 +21,19 @@
  * SIGCHLD: VLIBCExec, VLIBCExecv and the timed executions clear the
  * SA_NOCLDWAIT flag of the SIGCHLD action for the duration of the call, so
  * that their child can be waited for, and leave the action as they found it.
- * The timed executions install a handler of their own during the call; each
- * of them must be called by one thread at a time.
+ * The timed executions install a handler of their own during the call.
  *
- * Nothing here takes a thread lock; the pid list and record a function
- * fills belong to the caller.
+ * Threads: the process's SIGCHLD action is one for all threads, so the
+ * library serialises the functions that change it, VLIBCExec, VLIBCExecv
+ * (with or without its wait), VLIBCTimedExec and VLIBCTimedExecWithEnv,
+ * and VLIBCProcFork with them (its child would otherwise inherit a timed
+ * execution's handler): one runs at a time, the others wait for it, for as
+ * long as its program runs.  A SIGCHLD action that the caller changes
+ * itself, from another thread or a handler, still races with them, and a
+ * SIGCHLD handler of the caller that reaps children can take their child's
+ * status first.  The other functions here may be called from several
+ * threads at once; the pid list and record a function fills belong to the
+ * caller.
  */
 #ifndef VEXOCORE_PROC_H
 #define VEXOCORE_PROC_H

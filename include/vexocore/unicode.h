@@ -11,9 +11,15 @@
  * on first use and kept, in pucollSysCollator, until VLIBCUnicodeReInitLocale
  * or the end of the process.
  *
- * None of this state is guarded: a program that uses these functions from
- * several threads serialises the calls (an ICU collator must not be used by
- * two threads at once).
+ * Threads: every function here may be called from several threads at once.
+ * The locale check, the collator and the upper-case tables are set up once
+ * and published atomically; ICU only reads a collator to compare, so the
+ * threads share it.  VLIBCUnicodeReInitLocale may run while other threads
+ * compare: the collator it takes out of use stays open (see there).  The
+ * exported iGotSysLocale and pucollSysCollator are written atomically by
+ * the library; a caller that reads them directly races with those writes,
+ * and one that changes the collator it gets (ucol_setAttribute) changes it
+ * for every thread.
  *
  * UTF-8 as the byte-level functions (VLIBCUnicodeIsUTF8,
  * VLIBCUnicodeUTF8ForwardNChar) read it: a lead byte 110xxxxx, 1110xxxx,
@@ -62,9 +68,12 @@ VLIBC_API UCollator *VLIBCUnicodeIOpenCollator(void);
 VLIBC_API int VLIBCUnicodeOpenCollator(void);
 VLIBC_API int VLIBCUnicodeCloseCollator(void);
 
-/* Forgets the validation of the locale name and closes the collator; the
- * next use validates the name again and opens a new collator.  Returns 1.
- * Must not run while another thread compares. */
+/* Forgets the validation of the locale name and takes the collator out of
+ * use; the next use validates the name again and opens a new collator.
+ * Returns 1.  May run while other threads compare: the old collator is
+ * kept open, not closed, for the life of the process (another thread may
+ * still be comparing with it), so each call that finds a collator keeps
+ * one more. */
 VLIBC_API int VLIBCUnicodeReInitLocale(void);
 
 /* ---- Code-page conversion ---------------------------------------------- */
@@ -98,12 +107,16 @@ VLIBC_API int VLIBCUnicodeReInitLocale(void);
  * code pages.
  *
  * Each converter is opened on first use and kept in a process-wide cache
- * for the life of the process; converters are never closed.  The cache is
- * not guarded and an ICU converter keeps conversion state: a program that
- * converts from several threads serialises the calls.  A child process
- * after fork inherits the cache and may go on converting with it; opening
- * a converter takes an ICU lock, which a child of a parent with several
- * threads may find held.
+ * for the life of the process; converters are never closed.  An ICU
+ * converter keeps conversion state, so the cached ones only serve as
+ * models: each thread converts with clones of its own, made on its first
+ * use of a code page and closed when the thread ends, and
+ * VLIBCUnicodeIOpenConvertor returns the calling thread's.  Conversions
+ * may therefore run in several threads at once; a converter handed out
+ * must not be passed to another thread.  A child process after fork
+ * inherits the cache and the forking thread's clones and may go on
+ * converting with them; opening a converter or a clone takes an ICU lock,
+ * which a child of a parent with several threads may find held.
  *
  * Destination rule of the three string conversions: size counts the
  * terminator.  A size of 0 only measures (destination may be null and
@@ -117,10 +130,11 @@ VLIBC_API int VLIBCUnicodeReInitLocale(void);
  * its code page (UTF-8 that ICU refuses, for one) fails with ERR_UNKNOWN.
  */
 
-/* The cached converter of code page n, opened on first use, or null:
- * ERR_BAD_PARAMETERS for n outside 0 to 35, ERR_OPEN_FAILED when it cannot
- * be opened (the next call tries again).  The converter belongs to the
- * library: never close it. */
+/* The calling thread's converter of code page n, opened on first use, or
+ * null: ERR_BAD_PARAMETERS for n outside 0 to 35, ERR_OPEN_FAILED when it
+ * cannot be opened (the next call tries again).  The converter belongs to
+ * the library and to this thread: never close it, and use it in this thread
+ * only (it is closed when the thread ends). */
 VLIBC_API UConverter *VLIBCUnicodeIOpenConvertor(int n);
 
 /* Beyond the specification: where the table of code page n comes from,

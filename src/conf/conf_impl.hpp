@@ -5,6 +5,7 @@
 
 #include <vexocore/file.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -59,21 +60,23 @@ inline int defaults_value_begins_with_yes(const char *key) {
 }
 
 // A capability answer kept for the life of the process, since the model does
-// not change while it runs.  The question counts as asked before it is
-// answered, so a failing look-up is not repeated either.
+// not change while it runs.  A failing look-up counts as the answer "no" and
+// is not repeated either.  Threads that ask at once may each look it up;
+// the first answer stored is the one they all return.
 class CachedAnswer {
   public:
     template <typename Ask> int get(Ask ask) {
-        if (!asked_) {
-            asked_ = true;
-            answer_ = ask();
-        }
-        return answer_;
+        int answer = answer_.load(std::memory_order_acquire);
+        if (answer != kUnknown)
+            return answer;
+        int mine = ask();
+        return answer_.compare_exchange_strong(answer, mine, std::memory_order_acq_rel) ? mine
+                                                                                        : answer;
     }
 
   private:
-    bool asked_ = false;
-    int answer_ = 0;
+    static constexpr int kUnknown = -1;
+    std::atomic<int> answer_{kUnknown};
 };
 
 } // namespace vlibc::conf

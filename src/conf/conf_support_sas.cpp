@@ -1,11 +1,11 @@
+#include "conf/conf_impl.hpp"
+
 #include <vexocore/conf.h>
 
 namespace {
-int known = -1; // -1 until the first question, then the answer
+vlibc::conf::CachedAnswer cache;
 } // namespace
 
 int VLIBCSupportSAS(void) {
-    if (known < 0)
-        known = VLIBCSupportGet("supportsas");
-    return known;
+    return cache.get([] { return VLIBCSupportGet("supportsas"); });
 }

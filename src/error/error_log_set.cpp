@@ -1,9 +1,11 @@
 #include <vexocore/error.h>
 
+#include "internal/fork_safe.hpp"
 #include "internal/target_open.hpp"
 #include "internal/vlibc.hpp"
 #include "internal/write_all.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,23 +51,44 @@ extern "C" const char *const rgszErrMsg[kMessages] = {R25(0),  R25(25), R25(50),
 #undef R5
 
 namespace {
+
+// The record of the last failure beside vexoerrno.  Every store happens
+// under the mutex, so that VLIBCErrGetRecord reads the fields of one failure;
+// each field is also stored and loaded atomically, so that the readers of a
+// single field need no lock and no thread ever reads a torn value.
+vlibc::ForkSafeMutex g_mutex(vlibc::ForkRank::kError);
 const char *g_szErrFile = nullptr;
 int g_iErrLine = 0;
 int g_iErrErrno = 0; // errno of the failure, for messages that say why
+
+template <typename T> T load(T &field) {
+    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+
+template <typename T> void store(T &field, T value) {
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+
+void set_state(int code, const char *file, int line, int err) {
+    vlibc::ForkSafeLock hold(g_mutex);
+    store(vexoerrno, code);
+    store(g_szErrFile, file);
+    store(g_iErrLine, line);
+    store(g_iErrErrno, err);
+}
+
 } // namespace
 
 namespace vlibc {
 
 void err_set(int code, const char *source, int line) noexcept {
-    int saved = errno;
-    VLIBCErrSetEx(code, source, line);
-    g_iErrErrno = saved;
+    set_state(code, source, line, errno);
 }
 
 } // namespace vlibc
 
 int VLIBCErrGet(void) {
-    return vexoerrno;
+    return load(vexoerrno);
 }
 
 void VLIBCErrSet(int code) {
@@ -73,14 +96,19 @@ void VLIBCErrSet(int code) {
 }
 
 void VLIBCErrSetEx(int code, const char *szFile, int line) {
-    vexoerrno = code;
-    g_szErrFile = szFile;
-    g_iErrLine = line;
-    g_iErrErrno = 0;
+    set_state(code, szFile, line, 0);
+}
+
+int VLIBCErrGetRecord(VLIBCErrRecord *record) {
+    vlibc::ForkSafeLock hold(g_mutex);
+    const int code = load(vexoerrno);
+    if (record)
+        *record = {code, load(g_szErrFile), load(g_iErrLine), load(g_iErrErrno)};
+    return code;
 }
 
 int VLIBCErrGetErrno(void) {
-    return g_iErrErrno;
+    return load(g_iErrErrno);
 }
 
 const char *VLIBCErrName(int code) {
@@ -97,15 +125,15 @@ const char *VLIBCErrName(int code) {
 }
 
 const char *VLIBCErrorGetFile(void) {
-    return g_szErrFile;
+    return load(g_szErrFile);
 }
 
 int VLIBCErrorGetLine(void) {
-    return g_iErrLine;
+    return load(g_iErrLine);
 }
 
 void VLIBCErrPrint(void) {
-    int code = vexoerrno;
+    int code = load(vexoerrno);
     if ((code & 0xFF) != 0 || code < 0 || (code >> 8) >= errNum)
         return;
     const char *name = rgszErrMsg[code >> 8];
@@ -194,11 +222,11 @@ int VLIBCErrLogSet(const char *path, const char *text) {
 }
 
 int VLIBCVolGetErr(void) {
-    return volerr;
+    return load(volerr);
 }
 
 void VLIBCVolISetErr(int value) {
-    volerr = value;
+    store(volerr, value);
 }
 
 void VLIBCErrorBackTracePrint(void) {}

@@ -49,6 +49,26 @@ namespace {
 
 constexpr int kShNb = LOCK_SH | LOCK_NB;
 constexpr int kExNb = LOCK_EX | LOCK_NB;
+constexpr int kRows = vlibc::lock::kRows;
+
+// How often a blocking request looks again at a lock that another thread of
+// the process is still waiting for.
+constexpr useconds_t kWaitingPollUs = 10000;
+
+// The stream of each row that a thread is waiting on in a blocking flock,
+// without the mutex; the process does not hold that lock yet.
+std::FILE *g_waiting[kRows];
+
+// In the child of a fork the waiting threads are gone: their streams are
+// the child's copies, closed (without unlocking) as VLIBCFileCloseLock
+// closes the held ones.
+void forget_waiting() {
+    for (std::FILE *&fp : g_waiting) {
+        if (fp)
+            std::fclose(fp);
+        fp = nullptr;
+    }
+}
 
 enum class Attempt { kHeld, kRetry, kRefused };
 
@@ -61,10 +81,23 @@ bool valid_op(int op) {
 // added has been taken back again.  *gone is set when a lock file was not
 // there.
 Attempt attempt(uint32_t wanted, int op, bool *gone) {
+    std::unique_lock<vlibc::ForkSafeMutex> hold(vlibc::lock::g_table_mutex);
     uint32_t acquired = 0, touched = 0;
-    for (LockEntry *row = rgslckList; row->iLockBit; ++row) {
+    for (int i = 0; i < kRows; ++i) {
+        LockEntry *row = &rgslckList[i];
         if (!(row->iLockBit & wanted))
             continue;
+        // Another thread is waiting for this lock in flock: a request that
+        // does not block finds it taken, one that blocks waits as well.
+        while (g_waiting[i]) {
+            if (op & LOCK_NB) {
+                vlibc::lock::unlock_rows(touched);
+                return Attempt::kRetry;
+            }
+            hold.unlock();
+            ::usleep(kWaitingPollUs);
+            hold.lock();
+        }
         if (row->fp) {
             ++row->cRef;
             acquired |= row->iLockBit;
@@ -74,7 +107,7 @@ Attempt attempt(uint32_t wanted, int op, bool *gone) {
             // caller holds; counting it in would make the caller believe it
             // excludes others while they share it: refused outright.
             if ((row->iLockOp & LOCK_SH) && (op & LOCK_EX)) {
-                VLIBCFileUnlock(static_cast<int>(touched));
+                vlibc::lock::unlock_rows(touched);
                 return Attempt::kRefused;
             }
             continue;
@@ -84,23 +117,49 @@ Attempt attempt(uint32_t wanted, int op, bool *gone) {
             *gone = *gone || errno == ENOENT;
             continue;
         }
-        row->fp = fp;
-        row->cRef = 1;
-        touched |= row->iLockBit;
-        if (::flock(::fileno(fp), op) != 0) {
-            VLIBCFileUnlock(static_cast<int>(touched));
+        int locked;
+        if (op & LOCK_NB) {
+            locked = ::flock(::fileno(fp), op);
+        } else {
+            g_waiting[i] = fp;
+            hold.unlock();
+            locked = ::flock(::fileno(fp), op);
+            hold.lock();
+            g_waiting[i] = nullptr;
+        }
+        if (locked != 0) {
+            std::fclose(fp);
+            vlibc::lock::unlock_rows(touched);
             return Attempt::kRetry;
         }
+        row->fp = fp;
+        row->cRef = 1;
         row->iLockOp = op;
+        touched |= row->iLockBit;
         acquired |= row->iLockBit;
     }
     if (acquired == wanted)
         return Attempt::kHeld;
-    VLIBCFileUnlock(static_cast<int>(acquired));
+    vlibc::lock::unlock_rows(acquired);
     return Attempt::kRetry;
 }
 
 } // namespace
+
+namespace vlibc::lock {
+
+ForkSafeMutex g_table_mutex(ForkRank::kLockTable, forget_waiting);
+
+int held_descriptors(int *fds) {
+    ForkSafeLock hold(g_table_mutex);
+    int n = 0;
+    for (const LockEntry *row = rgslckList; row->iLockBit; ++row)
+        if (row->fp)
+            fds[n++] = ::fileno(row->fp);
+    return n;
+}
+
+} // namespace vlibc::lock
 
 int VLIBCFileLock(int iLockWord, int iTimeout) {
     const auto word = static_cast<uint32_t>(iLockWord);

@@ -101,6 +101,11 @@ struct Checked {
 };
 Checked g_checked;
 
+// One check at a time: two at once could each find an untrusted directory
+// and the second move aside the fresh one the first just made.  Also
+// guards g_checked and the aside counter.
+vlibc::ForkSafeMutex g_mutex(vlibc::ForkRank::kLockDir);
+
 bool same_time(const struct timespec &a, const struct timespec &b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -161,12 +166,15 @@ vlibc::UniqueFd replace_untrusted(const struct stat *old) {
 namespace vlibc::lock {
 
 void forget_dir_check() {
+    vlibc::ForkSafeLock hold(g_mutex);
     g_checked.valid = false;
 }
 
 } // namespace vlibc::lock
 
-int VLIBCILockCheckDir(void) {
+namespace {
+
+int check_dir() {
     if (unchanged_since_check())
         return 0;
     g_checked.valid = false;
@@ -219,4 +227,11 @@ int VLIBCILockCheckDir(void) {
     if (have_before)
         remember(before);
     return 0;
+}
+
+} // namespace
+
+int VLIBCILockCheckDir(void) {
+    vlibc::ForkSafeLock hold(g_mutex);
+    return check_dir();
 }

@@ -1,9 +1,10 @@
 #include "file/file_lock_impl.hpp"
 
+namespace vlibc::lock {
+
 // Closing without LOCK_UN matters here: after fork the descriptions are
 // shared with the parent, and an unlock would release the parent's locks.
-int VLIBCFileResetLock(int iLockWord) {
-    const auto word = static_cast<uint32_t>(iLockWord) & ~vlibc::lock::kOpMask;
+int reset_rows(uint32_t word) {
     int result = 0;
     for (LockEntry *row = rgslckList; row->iLockBit; ++row) {
         if (row->fp && (row->iLockBit & word)) {
@@ -18,4 +19,11 @@ int VLIBCFileResetLock(int iLockWord) {
         }
     }
     return result;
+}
+
+} // namespace vlibc::lock
+
+int VLIBCFileResetLock(int iLockWord) {
+    vlibc::ForkSafeLock hold(vlibc::lock::g_table_mutex);
+    return vlibc::lock::reset_rows(static_cast<uint32_t>(iLockWord) & ~vlibc::lock::kOpMask);
 }

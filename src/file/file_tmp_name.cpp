@@ -2,11 +2,13 @@
 
 #include <vexocore/file.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
-unsigned int g_counter = 0;
-}
+// Each call takes a number of its own, also in threads that call at once.
+std::atomic<unsigned int> g_counter{0};
+} // namespace
 
 int VLIBCFileITmpName(const char *szPrefix, char *szDest, int cbDest) {
     if (!szPrefix || !szDest || cbDest < 0) {
@@ -14,10 +16,10 @@ int VLIBCFileITmpName(const char *szPrefix, char *szDest, int cbDest) {
         return -1;
     }
     std::memset(szDest, 0, static_cast<size_t>(cbDest));
+    const unsigned int n = g_counter.fetch_add(1, std::memory_order_relaxed);
     char suffix[128];
     std::snprintf(suffix, sizeof suffix, "%d-%d", static_cast<int>(::getpid()),
-                  static_cast<int>(g_counter));
-    ++g_counter;
+                  static_cast<int>(n));
     if (std::strlen(szPrefix) + std::strlen(suffix) + 1 > static_cast<size_t>(cbDest)) {
         VLIBC_ERR(ERR_BAD_PARAMETERS);
         return -1;

@@ -3,8 +3,9 @@
 
 #include <sys/file.h>
 
-int VLIBCFileUnlock(int iLockWord) {
-    const auto word = static_cast<uint32_t>(iLockWord) & ~vlibc::lock::kOpMask;
+namespace vlibc::lock {
+
+int unlock_rows(uint32_t word) {
     int result = 0;
     for (LockEntry *row = rgslckList; row->iLockBit; ++row) {
         if (!row->fp || !(row->iLockBit & word))
@@ -23,4 +24,11 @@ int VLIBCFileUnlock(int iLockWord) {
         row->cRef = 0;
     }
     return result;
+}
+
+} // namespace vlibc::lock
+
+int VLIBCFileUnlock(int iLockWord) {
+    vlibc::ForkSafeLock hold(vlibc::lock::g_table_mutex);
+    return vlibc::lock::unlock_rows(static_cast<uint32_t>(iLockWord) & ~vlibc::lock::kOpMask);
 }

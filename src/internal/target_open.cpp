@@ -2,6 +2,7 @@
 #include "internal/write_all.hpp"
 #include "platform/platform.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,7 @@ int access_flags(TargetAccess access) {
 // Six characters as mkstemp picks them.
 void fill_suffix(char *x) {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static unsigned long long counter = 0;
+    static std::atomic<unsigned long long> counter{0};
     unsigned char r[6];
     if (::getrandom(r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
         struct timespec ts {};

@@ -1,5 +1,7 @@
 #include "platform/platform_spawn.hpp"
 
+#include "file/file_lock_impl.hpp"
+
 #include <vexocore/file.h>
 
 #include <cerrno>
@@ -66,14 +68,17 @@ int spawn(pid_t *pid, const char *path, char *const argv[], const SpawnSetup &se
     if (!actions.ok() || !attr.ok())
         return ENOMEM;
     int err = 0;
+    // Opened before the lock descriptors are read: another thread may close
+    // one of them meanwhile, and the null device must not get its number.
+    int null_fd = setup.null_stdio ? open_null() : -1;
     // Lock descriptors first: one of them may sit on 0 to 2 when the caller
     // had those closed, and the null device goes there afterwards.
     if (setup.close_locks) {
-        for (const LockEntry *row = rgslckList; row->iLockBit && !err; ++row)
-            if (row->fp)
-                err = posix_spawn_file_actions_addclose(actions.get(), fileno(row->fp));
+        int locks[vlibc::lock::kRows];
+        const int n = vlibc::lock::held_descriptors(locks);
+        for (int i = 0; i < n && !err; ++i)
+            err = posix_spawn_file_actions_addclose(actions.get(), locks[i]);
     }
-    int null_fd = setup.null_stdio ? open_null() : -1;
     for (int fd = 0; fd <= 2 && null_fd >= 0 && !err; ++fd)
         err = posix_spawn_file_actions_adddup2(actions.get(), null_fd, fd);
     if (setup.stdout_fd >= 0 && !err) // dup2 clears close-on-exec on the copy only

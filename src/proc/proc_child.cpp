@@ -1,8 +1,10 @@
 #include "proc/proc_impl.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,32 @@ pid_t wait_child(pid_t pid, int *status) {
         r = ::waitpid(pid, status, 0);
     while (r < 0 && errno == EINTR);
     return r;
+}
+
+namespace {
+
+// The SIGCHLD turn: 0 free, 1 taken.  Held across a child's whole run, so
+// the fork handlers do not wait for it: the child of a fork gets it free,
+// since the thread that held it is not there.
+std::atomic<int> g_sigchld_turn{0};
+
+void free_turn_in_child() {
+    g_sigchld_turn.store(0, std::memory_order_relaxed);
+}
+
+const bool g_turn_registered = ::pthread_atfork(nullptr, nullptr, free_turn_in_child) == 0;
+
+} // namespace
+
+SigchldTurn::SigchldTurn() {
+    (void)g_turn_registered;
+    while (g_sigchld_turn.exchange(1, std::memory_order_acquire) != 0)
+        g_sigchld_turn.wait(1, std::memory_order_relaxed);
+}
+
+SigchldTurn::~SigchldTurn() {
+    g_sigchld_turn.store(0, std::memory_order_release);
+    g_sigchld_turn.notify_one();
 }
 
 SigchldGuard::SigchldGuard() {

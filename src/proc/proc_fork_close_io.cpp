@@ -4,7 +4,13 @@
 #include "proc/proc_impl.hpp"
 
 pid_t VLIBCProcFork(void) {
-    pid_t pid = ::fork();
+    pid_t pid;
+    {
+        // Not while another thread runs a timed execution, whose SIGCHLD
+        // handler and pipe the child would inherit.
+        vlibc::proc::SigchldTurn turn;
+        pid = ::fork();
+    }
     if (pid < 0) {
         VLIBC_LOG(LOG_ERR, "fork error, errno=%m");
         return -1;

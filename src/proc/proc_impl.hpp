@@ -29,8 +29,22 @@ inline int decode_status(int status) {
     return (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1;
 }
 
+// While it lives, this thread is the one in the library that may change the
+// process's SIGCHLD action or fork through VLIBCProcFork: the functions that
+// do are serialised, so that two threads never restore each other's action
+// and no child inherits a timed execution's handler.  A fork by another
+// thread never leaves it taken in the child.
+class SigchldTurn {
+  public:
+    SigchldTurn();
+    ~SigchldTurn();
+    SigchldTurn(const SigchldTurn &) = delete;
+    SigchldTurn &operator=(const SigchldTurn &) = delete;
+};
+
 // Clears SA_NOCLDWAIT from the SIGCHLD action while it lives, so that a child
-// can be waited for, and sets it again at the end if it was set.
+// can be waited for, and sets it again at the end if it was set; in the
+// SIGCHLD turn.
 class SigchldGuard {
   public:
     SigchldGuard();
@@ -39,6 +53,7 @@ class SigchldGuard {
     SigchldGuard &operator=(const SigchldGuard &) = delete;
 
   private:
+    SigchldTurn turn_;
     bool had_nocldwait_ = false;
 };
 

@@ -9,7 +9,7 @@ namespace {
 int g_pipe[2] = {-1, -1};
 
 void on_sigchld(int) {
-    vlibc::proc::timed_wake(g_pipe[1]);
+    vlibc::proc::timed_wake();
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "platform/platform_spawn.hpp"
 #include "proc/proc_impl.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/select.h>
 #include <sys/wait.h>
@@ -63,14 +65,32 @@ pid_t wait_until(pid_t child, int wake_fd, long long deadline, int *status) {
     }
 }
 
+// The write end of the running call's pipe, -1 outside a call, and the
+// number of handlers between reading it and their write.  The handler may
+// run in any thread, also while the call closes its pipe: the call takes the
+// descriptor away first and closes it only once no handler can still write
+// to it, so that a byte never goes to a descriptor that has been reused.
+// Lock-free atomics, which a signal handler may use.
+std::atomic<int> g_wake_fd{-1};
+std::atomic<int> g_waking{0};
+
+void stop_waking() {
+    g_wake_fd.store(-1);
+    while (g_waking.load() != 0)
+        sched_yield();
+}
+
 } // namespace
 
-void timed_wake(int fd) {
+void timed_wake() {
     int saved = errno;
-    char byte = 0;
+    g_waking.fetch_add(1);
+    const int fd = g_wake_fd.load();
     if (fd >= 0) {
+        char byte = 0;
         [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1);
     }
+    g_waking.fetch_sub(1);
     errno = saved;
 }
 
@@ -99,6 +119,9 @@ int timed_exec(const TimedPolicy &policy, unsigned long seconds, const char *pat
         argv[i] = const_cast<char *>(a);
     }
 
+    // The handler, the pipe and the action restored at the end are one per
+    // process: one timed execution at a time.
+    SigchldTurn turn;
     struct sigaction saved {};
     ::sigaction(SIGCHLD, nullptr, &saved);
     struct sigaction cleared = saved;
@@ -109,6 +132,7 @@ int timed_exec(const TimedPolicy &policy, unsigned long seconds, const char *pat
     int result = -1;
     // The pipe is close-on-exec: the program has no use for it.
     if (::pipe2(pipe, O_NONBLOCK | O_CLOEXEC) == 0) {
+        g_wake_fd.store(pipe[1]);
         struct sigaction handler {};
         handler.sa_handler = policy.on_sigchld;
         ::sigaction(SIGCHLD, &handler, nullptr);
@@ -143,6 +167,7 @@ int timed_exec(const TimedPolicy &policy, unsigned long seconds, const char *pat
         }
     }
     ::sigaction(SIGCHLD, &saved, nullptr);
+    stop_waking();
     if (result == -1)
         VLIBC_ERR_AS(ERR_OP_FAILURE, source);
     for (int i = 0; i < 2; ++i) {

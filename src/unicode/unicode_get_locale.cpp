@@ -2,9 +2,12 @@
 
 #include "internal/vlibc.hpp"
 
+#include <atomic>
 #include <cstring>
 
 extern "C" {
+// Written by the library only atomically, so that threads that validate the
+// name at once, or re-initialise it, do not race.
 int iGotSysLocale = 0;
 }
 
@@ -25,11 +28,14 @@ constexpr const char *kSupportedLocales[] = {
 int VLIBCUnicodeIGetLocale(int force, const char **name) {
     if (name)
         *name = g_szSysLocale;
-    if (iGotSysLocale && !force)
+    std::atomic_ref<int> got(iGotSysLocale);
+    if (!force && got.load(std::memory_order_acquire))
         return 1;
+    // The check only reads the name, so any number of threads may make it
+    // at once; the flag is the one thing it publishes.
     for (const char *supported : kSupportedLocales) {
         if (std::strcmp(g_szSysLocale, supported) == 0) {
-            iGotSysLocale = 1;
+            got.store(1, std::memory_order_release);
             return 1;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "internal/vlibc.hpp"
 
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -132,94 +133,56 @@ inline int upper_utf16(const UChar *src, int n, Utf16Buf &out, const char *who) 
 
 // The full upper-case mapping of every code point below U+0800 (the one-
 // and two-byte UTF-8 forms: Latin, Greek, Cyrillic, Armenian, Hebrew,
-// Arabic), filled from ICU one entry at a time as characters are met.  ICU's
-// u_strToUpper costs several nanoseconds per character; comparing names
-// calls it twice per comparison, so the cache decides the speed of sorted
-// lists.  It keeps the locale it was filled for and starts over when the
-// system locale name changes.  Shared, unguarded state like the collator:
-// callers serialise the Unicode calls.
+// Arabic) in one locale.  ICU's u_strToUpper costs several nanoseconds per
+// character; comparing names calls it twice per comparison, so the cache
+// decides the speed of sorted lists.  A cache is built whole for its locale
+// the first time that locale is used, then published and only ever read, so
+// any number of threads use it at once without a lock.
 struct UpperEntry {
-    unsigned char length; // 0 until filled
+    unsigned char length; // 0 when ICU maps the code point to more than 3 units
     UChar units[3];       // single code points map to at most 3 units
 };
 struct UpperCache {
-    bool keyed;
-    bool usable;
     char locale[32];
-    UChar ascii[0x80]; // filled when keyed: every ASCII letter maps to one unit
+    bool usable;       // upper-casing in locale maps each code point on its own
+    UChar ascii[0x80]; // every ASCII letter maps to one unit
     UpperEntry entries[0x800];
 };
+
+// The cache of the locale last asked for, or null before the first.
 // Defined in unicode_utf8str_upper.cpp.
-extern UpperCache g_upper_cache;
+extern std::atomic<const UpperCache *> g_upper_cache;
 
-// True when upper-casing in locale maps each code point on its own, so that
-// mapping a string piece by piece gives ICU's result for the whole.  That
-// holds for the root locale and every supported name; the Lithuanian and
-// Greek rules look at neighbouring characters and would fail a probe.
-inline bool upper_is_per_code_point(const char *locale) {
-    static const UChar probes[][2] = {{u'i', 0x0307}, {0x03B1, 0x0301}, {0x03B9, 0x0308}};
-    for (const auto &probe : probes) {
-        UChar whole[8], parts[8];
-        UErrorCode status = U_ZERO_ERROR;
-        int32_t nw = u_strToUpper(whole, 8, probe, 2, locale, &status);
-        int32_t n1 = u_strToUpper(parts, 4, probe, 1, locale, &status);
-        int32_t n2 =
-            U_SUCCESS(status) ? u_strToUpper(parts + n1, 4, probe + 1, 1, locale, &status) : 0;
-        if (U_FAILURE(status) || nw != n1 + n2 || u_memcmp(whole, parts, nw) != 0)
-            return false;
-    }
-    return true;
-}
-
-inline const UpperEntry *upper_entry(UpperCache &c, UChar32 cp) {
-    UpperEntry &e = c.entries[cp];
-    if (e.length == 0) {
-        const UChar src = static_cast<UChar>(cp);
-        UChar dst[4];
-        UErrorCode status = U_ZERO_ERROR;
-        int32_t n = u_strToUpper(dst, 4, &src, 1, c.locale, &status);
-        if (U_FAILURE(status) || n < 1 || n > 3)
-            return nullptr;
-        u_memcpy(e.units, dst, n);
-        e.length = static_cast<unsigned char>(n);
-    }
-    return &e;
-}
-
-// Fills the ASCII row of a freshly keyed cache; false when some ASCII
-// character does not map to a single unit.
-inline bool fill_ascii(UpperCache &c) {
-    for (UChar32 cp = 0; cp < 0x80; ++cp) {
-        const UpperEntry *e = upper_entry(c, cp);
-        if (!e || e->length != 1)
-            return false;
-        c.ascii[cp] = e->units[0];
-    }
-    return true;
-}
+// The cache for locale, built when it has none yet and published as the
+// one of the last locale asked for; null when no memory is left for it.
+[[gnu::cold]] const UpperCache *upper_cache_of(const char *locale);
 
 // The cache for locale, or null when upper-casing in it depends on context.
-inline UpperCache *upper_cache(const char *locale) {
-    UpperCache &c = g_upper_cache;
+inline const UpperCache *upper_cache(const char *locale) {
+    const UpperCache *c = g_upper_cache.load(std::memory_order_acquire);
     // Called for every string compared: the usual root name "" is settled
     // without a call to strcmp.
-    const bool same = c.keyed && c.locale[0] == locale[0] &&
-                      (locale[0] == '\0' || std::strcmp(c.locale, locale) == 0);
-    if (!same) {
-        std::memset(&c, 0, sizeof c);
-        std::strncpy(c.locale, locale, sizeof c.locale - 1);
-        c.usable = upper_is_per_code_point(locale) && fill_ascii(c);
-        c.keyed = true;
-    }
-    return c.usable ? &c : nullptr;
+    const bool same = c && c->locale[0] == locale[0] &&
+                      (locale[0] == '\0' || std::strcmp(c->locale, locale) == 0);
+    if (!same)
+        c = upper_cache_of(locale);
+    return c && c->usable ? c : nullptr;
+}
+
+inline const UpperEntry *upper_entry(const UpperCache &c, UChar32 cp) {
+    const UpperEntry &e = c.entries[cp];
+    return e.length ? &e : nullptr;
 }
 
 // Upper-cases the len bytes of s into out through the cache when s is
 // well-formed and every character lies below U+0800.  Returns the length in
 // code units, or -1 when s needs the general path (which also reports the
-// errors).
-inline int upper_cached(const char *s, std::size_t len, Utf16Buf &out, const char *locale) {
-    UpperCache *c = upper_cache(locale);
+// errors).  Inlined, with the ASCII step laid out in line, the loop keeps
+// the speed of comparisons (measured: 25 % slower with the ASCII step out
+// of line).
+[[gnu::always_inline]] inline int upper_cached(const char *s, std::size_t len, Utf16Buf &out,
+                                               const char *locale) {
+    const UpperCache *c = upper_cache(locale);
     // A character of one or two bytes maps to at most three units; every
     // entry is copied whole, so up to two units beyond the end are written.
     if (!c || !out.reserve(2 * static_cast<long long>(len) + 3))
@@ -229,7 +192,7 @@ inline int upper_cached(const char *s, std::size_t len, Utf16Buf &out, const cha
     const auto *end = p + len;
     while (p < end) {
         const unsigned char b = *p;
-        if (b < 0x80) {
+        if (b < 0x80) [[likely]] {
             *w++ = c->ascii[b];
             ++p;
             continue;

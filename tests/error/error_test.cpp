@@ -130,6 +130,30 @@ TEST(ErrErrno, KeptFromTheFailureAndClearedBySet) {
     EXPECT_EQ(VLIBCErrGetErrno(), 0);
 }
 
+// The record holds what the separate readers give, read at one moment.
+TEST(ErrRecord, HoldsCodeFileLineAndErrnoOfTheLastFailure) {
+    char buf[8];
+    ASSERT_EQ(VLIBCFileGetKeyValue("/nonexistent/x", "k", buf, sizeof buf, 0), -1);
+    VLIBCErrRecord rec{};
+    EXPECT_EQ(VLIBCErrGetRecord(&rec), ERR_OPEN_FAILED);
+    EXPECT_EQ(rec.iCode, ERR_OPEN_FAILED);
+    EXPECT_STREQ(rec.szFile, "file_get_key_value");
+    EXPECT_EQ(rec.iLine, VLIBCErrorGetLine());
+    EXPECT_EQ(rec.iErrno, ENOENT);
+
+    static const char kFile[] = "file_get_key_value";
+    VLIBCErrSetEx(0x0D00, kFile, 52);
+    EXPECT_EQ(VLIBCErrGetRecord(&rec), 0x0D00);
+    EXPECT_EQ(rec.szFile, kFile);
+    EXPECT_EQ(rec.iLine, 52);
+    EXPECT_EQ(rec.iErrno, 0);
+    VLIBCErrSet(ERR_LOCK_FAILED);
+    EXPECT_EQ(VLIBCErrGetRecord(nullptr), ERR_LOCK_FAILED) << "null: the code alone";
+    EXPECT_EQ(VLIBCErrGetRecord(&rec), ERR_LOCK_FAILED);
+    EXPECT_EQ(rec.szFile, nullptr);
+    EXPECT_EQ(rec.iLine, 0);
+}
+
 TEST(ErrPrint, PrintsNameEmptyLineOrNothing) {
     const struct {
         int code;

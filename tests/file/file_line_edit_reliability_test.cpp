@@ -331,9 +331,10 @@ TEST_F(LineEditReliability, SquatsInTmpAreRefused) {
         {"touch", [&] { return VLIBCFileTouch(path); }},
         {"bom", [&] { return VLIBCFileUTF8BomStrip(path); }},
     };
-    for (auto &[what, call] : calls) {
-        int r = within_5s([&] { return call() == 1 ? 1 : 0; });
-        EXPECT_EQ(r, 0) << what;
+    // No structured binding: clang 14 (the tsan preset) cannot capture one.
+    for (auto &entry : calls) {
+        int r = within_5s([&] { return entry.second() == 1 ? 1 : 0; });
+        EXPECT_EQ(r, 0) << entry.first;
     }
     struct stat st;
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);

@@ -121,7 +121,9 @@ TEST(StrNobodyFilter, DropsExactlyNobodyAndKeepsEmptyFields) {
 #pragma GCC diagnostic ignored "-Wformat"
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wformat-overflow"
+#endif
 TEST(StrShEscape, QuotesEveryStringAndFormatsNumbers) {
     char out[64];
     const struct {

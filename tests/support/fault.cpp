@@ -59,11 +59,19 @@ template <typename F> F next_definition(const char *name) {
 
 } // namespace
 
-namespace detail {
 // The sanitizer's own start-up allocates before its shadow memory exists, so
-// this path must not be instrumented: it touches the table only through the
-// atomic built-ins, which are expanded here, and calls nothing.
-__attribute__((no_sanitize_address)) bool fail_now(Call call) {
+// the allocation path must not be instrumented (ThreadSanitizer's function
+// entry hooks included).
+#if defined(__clang__)
+#define VEXO_UNINSTRUMENTED __attribute__((disable_sanitizer_instrumentation))
+#else
+#define VEXO_UNINSTRUMENTED __attribute__((no_sanitize_address))
+#endif
+
+namespace detail {
+// It touches the table only through the atomic built-ins, which are
+// expanded here, and calls nothing.
+VEXO_UNINSTRUMENTED bool fail_now(Call call) {
     Slot &s = g_slots[static_cast<std::size_t>(call)];
     __atomic_fetch_add(&s.total, 1, __ATOMIC_RELAXED);
     if (!__atomic_load_n(&s.armed, __ATOMIC_ACQUIRE) || !pthread_equal(s.owner, pthread_self()))
@@ -132,19 +140,19 @@ void *__interceptor_malloc(std::size_t) __attribute__((weak));
 void *__interceptor_calloc(std::size_t, std::size_t) __attribute__((weak));
 void *__interceptor_realloc(void *, std::size_t) __attribute__((weak));
 
-void *malloc(std::size_t n) {
+VEXO_UNINSTRUMENTED void *malloc(std::size_t n) {
     if (fail_now(Call::Allocation))
         return nullptr;
     return __interceptor_malloc ? __interceptor_malloc(n) : __libc_malloc(n);
 }
 
-void *calloc(std::size_t n, std::size_t m) {
+VEXO_UNINSTRUMENTED void *calloc(std::size_t n, std::size_t m) {
     if (fail_now(Call::Allocation))
         return nullptr;
     return __interceptor_calloc ? __interceptor_calloc(n, m) : __libc_calloc(n, m);
 }
 
-void *realloc(void *p, std::size_t n) {
+VEXO_UNINSTRUMENTED void *realloc(void *p, std::size_t n) {
     // Counted in both rows, whichever of them is armed.
     bool as_realloc = fail_now(Call::Realloc);
     if (fail_now(Call::Allocation) || as_realloc)

@@ -18,11 +18,6 @@ const vexocli::Option kSuffix{"suffix", 0, nullptr, "PATTERN must end the line's
 const vexocli::Option kCaseless{"caseless", 'i', nullptr, "compare without regard to case"};
 const vexocli::Option kLast{"last", 0, nullptr, "the last matching line counts, not the first"};
 
-const char kMatching[] = "A line matches when PATTERN stands anywhere in it, at its start with\n"
-                         "--prefix, at the end of its text with --suffix; --caseless compares\n"
-                         "the upper-cased forms.  Lines that begin with '#' or ';' never match.\n"
-                         "The first matching line counts, the last with --last.\n";
-
 int match_flags(const vexocli::Call &call) {
     return (call.has("prefix") ? LINE_MATCH_PREFIX : 0) |
            (call.has("suffix") ? LINE_MATCH_SUFFIX : 0) |
