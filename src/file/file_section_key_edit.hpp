@@ -123,7 +123,7 @@ class SectionKeyCopier final : public ReplaceCopier {
         out.put(key_, std::strlen(key_));
         out.put("=", 1);
         put_value(out);
-        out.put("\r\n" + !crlf, crlf ? 2 : 1);
+        out.put(crlf ? "\r\n" : "\n", crlf ? 2 : 1);
     }
 
     void put_value(ReplaceOutput &out) const {
