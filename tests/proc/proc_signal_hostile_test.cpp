@@ -59,7 +59,16 @@ TEST_F(SignalHostile, PatternsThatMatchEverythingAreRefused) {
                            "' matches every process; name what to match (see vexocore kill "
                            "--help)\n");
     }
+    // VLIBCKill's lines are "PID COMMAND-LINE": what every one of them holds
+    // (a digit, the space after the pid) matches every process too.
+    for (const char *p : {" ", "[0-9]", "^[1-9]", "[0-9] ", "^[0-9]* .", "[^]]$"}) {
+        EXPECT_EQ(VLIBCKill(p, 1), -1) << p;
+        EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS) << p;
+    }
     EXPECT_EQ(run_shell("pgrep -f '^sleep 60\\.5$' >/dev/null"), 0); // nothing was signalled
+    // A pattern that names its process through the pid lead still works.
+    EXPECT_EQ(VLIBCKill("^[0-9]* sleep 60\\.5$", 1), 1);
+    EXPECT_TRUE(eventually("! pgrep -f '^sleep 60\\.5$' >/dev/null"));
     // A listing of everything is still there for who asks without signalling.
     int pids[256];
     EXPECT_GT(VLIBCProcFind("", 0, -1, pids, 256), 1);
