@@ -10,6 +10,8 @@
 #include "proc_test_util.hpp"
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,13 +30,34 @@ std::string as_attacker(const std::string &cmd) {
     return "setpriv --reuid=65534 --regid=65534 --clear-groups " + cmd;
 }
 
+// Whether this process runs in a pid namespace made for it: not the
+// machine's first one, and whose pid 1 is the sandbox's launcher or this
+// process (unshare -pf --mount-proc).  Everything these tests match, and
+// their teardown's pkill, then stays inside.
+bool in_private_pid_namespace() {
+    char ns[64] = {};
+    if (readlink("/proc/self/ns/pid", ns, sizeof ns - 1) <= 0 ||
+        std::string(ns) == "pid:[4026531836]") // the kernel's initial pid namespace
+        return false;
+    std::ifstream init("/proc/1/cmdline");
+    std::string line(std::istreambuf_iterator<char>(init), {});
+    return getpid() == 1 || line.find("vexo-sandbox") != std::string::npos;
+}
+
 class SignalHostile : public ::testing::Test {
   protected:
     void SetUp() override {
+        inside_ = in_private_pid_namespace();
+        if (!inside_)
+            GTEST_SKIP()
+                << "signals processes by pattern: runs only in a pid namespace of its "
+                   "own (tests/sandbox/vexo-sandbox, or as pid 1 of unshare -pf --mount-proc)";
         if (geteuid() != 0)
             GTEST_SKIP() << "needs root to play two users";
     }
     void TearDown() override {
+        if (!inside_) // gtest tears down a test that its SetUp skipped
+            return;
         run_shell("pkill -KILL -x sleep 2>/dev/null; pkill -KILL -f /tmp/bin/smbd "
                   "2>/dev/null");
     }
@@ -44,6 +67,9 @@ class SignalHostile : public ::testing::Test {
         ASSERT_EQ(run_shell("(" + cmd + " >/dev/null 2>&1 &)"), 0);
         ASSERT_TRUE(eventually("pgrep -f '^sleep " + seconds + "$' >/dev/null"));
     }
+
+  private:
+    bool inside_ = false;
 };
 
 TEST_F(SignalHostile, PatternsThatMatchEverythingAreRefused) {
