@@ -136,6 +136,23 @@ TEST(CliPsKill, ListAndEndOthersButNotItself) {
     EXPECT_EQ(run_shell(cli("kill --force 'sleep 41\\.5'")), 1);
 }
 
+TEST(CliPsKill, AProcessWithoutACommandLineIsListedAsKillFindsIt) {
+    // A child that has ended under a parent that never reaps it: a zombie,
+    // with a name and no command line.
+    ASSERT_EQ(run_shell("cp /bin/true /tmp/vexo-zomb && (sh -c '/tmp/vexo-zomb & exec sleep "
+                        "43.5' >/dev/null 2>&1 &)"),
+              0);
+    ASSERT_TRUE(eventually("grep -q '^State:.*Z' /proc/$(pgrep -x vexo-zomb)/status"));
+    std::string pid, out;
+    ASSERT_EQ(run_shell("pgrep -x vexo-zomb", &pid), 0);
+    pid.pop_back();
+    EXPECT_EQ(run_shell(cli("ps -x vexo-zomb"), &out), 0);
+    EXPECT_EQ(out, pid + " [vexo-zomb]\n");
+    EXPECT_EQ(run_shell(cli("kill -x -s CONT --no-kill vexo-zomb"), &out), 0);
+    EXPECT_EQ(out, "1\n");
+    EXPECT_EQ(run_shell(cli("kill '^sleep 43\\.5$' >/dev/null")), 0);
+}
+
 TEST(CliPidFile, CreateNamesTheCommand) {
     // The command is the process that wrote the file: its pid is in it.
     EXPECT_EQ(run_shell(cli("pidfile create /tmp/d.pid -- sh -c 'test \"$(cat /tmp/d.pid)\" = "
