@@ -167,6 +167,26 @@ TEST_F(SignalHostile, AnotherUsersProcessesAreChosenOnlyByUser) {
     EXPECT_EQ(run_shell("pgrep -u 0 -f '^sleep 63\\.5$' >/dev/null"), 0);
 }
 
+TEST_F(SignalHostile, WhatCannotBeSignalledIsNamedAndNotCounted) {
+    sleeper("sleep 64.5", "64.5");
+    std::string root_pid, out;
+    ASSERT_EQ(run_shell("pgrep -u 0 -f '^sleep 64\\.5$'", &root_pid), 0);
+    root_pid.pop_back();
+    const std::string refused =
+        "vexocore: kill: cannot signal process " + root_pid + ": Operation not permitted\n";
+    // The attacker's kill reaches none of root's processes: as pkill, 1.
+    EXPECT_EQ(run_shell(as_attacker(cli("kill '^sleep 64\\.5$' 2>&1")), &out), 1);
+    EXPECT_EQ(out, refused + "0\n");
+    // Beside one of its own, that one is signalled and the only one counted.
+    sleeper(as_attacker("sleep 64.5"), "64.5");
+    ASSERT_TRUE(eventually("test $(pgrep -fc '^sleep 64\\.5$') = 2"));
+    EXPECT_EQ(run_shell(as_attacker(cli("kill '^sleep 64\\.5$' 2>&1")), &out), 0);
+    EXPECT_EQ(out, refused + "1\n");
+    EXPECT_TRUE(eventually("test $(pgrep -fc '^sleep 64\\.5$') = 1"));
+    EXPECT_EQ(run_shell("pgrep -u 0 -f '^sleep 64\\.5$'", &out), 0);
+    EXPECT_EQ(out, root_pid + "\n");
+}
+
 TEST_F(SignalHostile, ServiceNamesOfOtherUsersCountNoConnection) {
     // Copies of sleep named "smbd": three of root's (one connection), forty
     // of the attacker's (none), then a client's child of root's server (one
