@@ -213,9 +213,10 @@ VLIBC_API int VLIBCPs(const char *szPattern, int *pids, int nCapacity);
  * matches.  Never signalled, whatever matches: pid 1, the caller's own
  * process and kernel threads (the caller's parent and other ancestors may
  * be).  Returns the number signalled the first time (at most 256), or -1
- * with ERR_BAD_PARAMETERS (null pattern, or one that matches every line:
- * one that matches an empty line or a single character, such as "", "^",
- * "." or "x*") or VLIBCPs's code.
+ * with ERR_BAD_PARAMETERS (null pattern, or one that matches every line of
+ * a process with a command line: one that matches each of "1 a" to "9 a"
+ * and "1 \x01" to "9 \x01", the shortest such lines, as "", "^", ".",
+ * "x*", " ", "[0-9]" and "^[1-9]" do) or VLIBCPs's code.
  */
 VLIBC_API int VLIBCKill(const char *szPattern, int fForce);
 
@@ -237,7 +238,8 @@ VLIBC_API int VLIBCKill(const char *szPattern, int fForce);
  * such as the shell whose command line holds the pattern, and their
  * children that still show their parent's command line, such as the other
  * side of that shell's pipeline before it runs its program), and a pattern
- * that matches every text is refused, as VLIBCKill refuses it.  Returns the number of matches,
+ * that matches every text is refused (one that matches the empty text or
+ * the text "\x01", the shortest a process can show).  Returns the number of matches,
  * which may exceed nCapacity (only the first nCapacity pids are stored), or
  * -1 with ERR_BAD_PARAMETERS (null pattern, null pids with a capacity above
  * 0, no regular expression, a pattern refused as above) or ERR_READ_FAILED

@@ -137,13 +137,13 @@ VLIBC_API int VLIBCUnicodeReInitLocale(void);
  * only (it is closed when the thread ends). */
 VLIBC_API UConverter *VLIBCUnicodeIOpenConvertor(int n);
 
-/* Beyond the specification: where the table of code page n comes from,
- * for a report of a converter that cannot be opened.  For a table installed
- * with the library, "NAME.cnv (looked for in DIR)" or "NAME.cnv (looked for
- * in DIR and DIR)", the directories in the order they are tried; for a
- * converter of ICU's own data the empty string.  Under the destination rule
- * above; returns the length.  -1 with ERR_BAD_PARAMETERS for n outside 0 to
- * 35, a negative size or a size above 0 with a null destination. */
+/* Beyond the appliance's interface: where the table of code page n comes
+ * from, for a report of a converter that cannot be opened.  For a table
+ * installed with the library, "NAME.cnv (looked for in DIR)" or "NAME.cnv
+ * (looked for in DIR and DIR)", the directories in the order they are tried;
+ * for a converter of ICU's own data the empty string.  Under the destination
+ * rule above; returns the length.  -1 with ERR_BAD_PARAMETERS for n outside
+ * 0 to 35, a negative size or a size above 0 with a null destination. */
 VLIBC_API int VLIBCUnicodeConvertorTable(int n, char *destination, int size);
 
 /* Placeholders that callers may pair around conversions: they do nothing

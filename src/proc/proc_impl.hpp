@@ -120,4 +120,10 @@ class NeverSignalled {
 // every process.
 bool matches_everything(const regex_t &re) noexcept;
 
+// Whether the compiled pattern matches the shortest lines that the
+// processes 1 to 9 can show in the listing with a command line ("PID \x01"
+// and "PID a"): it then matches what every such line holds, and a search
+// of the listing for it would signal every process.
+bool matches_every_listing_line(const regex_t &re) noexcept;
+
 } // namespace vlibc::proc

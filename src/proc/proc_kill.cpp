@@ -28,12 +28,11 @@ int signal_matches(const char *pattern, int sig, const vlibc::proc::NeverSignall
     return sent;
 }
 
-// A pattern that matches an empty line matches every line of the listing.
 bool matches_every_line(const char *pattern) {
     regex_t re;
     if (regcomp(&re, pattern, REG_NOSUB) != 0)
         return false; // VLIBCPs refuses it
-    bool all = vlibc::proc::matches_everything(re);
+    bool all = vlibc::proc::matches_every_listing_line(re);
     regfree(&re);
     return all;
 }

@@ -50,4 +50,24 @@ bool matches_everything(const regex_t &re) noexcept {
     return ::regexec(&re, "", 0, nullptr, 0) == 0 || ::regexec(&re, "\x01", 0, nullptr, 0) == 0;
 }
 
+bool matches_every_listing_line(const regex_t &re) noexcept {
+    // A process with a command line shows "PID TEXT": a pid that begins with
+    // 1 to 9, a space and at least one byte of any kind.  The shortest such
+    // lines of the processes 1 to 9 are lines that processes can show: a
+    // pattern that matches all of them is taken to match every such line,
+    // as it does when it matches a digit, the space or the shape (" ",
+    // "[0-9]", "^[1-9]", "[^]]$"), and so every process that may be
+    // signalled.
+    char line[] = "1 ?";
+    for (char text : {'\x01', 'a'}) {
+        line[2] = text;
+        for (char pid = '1'; pid <= '9'; ++pid) {
+            line[0] = pid;
+            if (::regexec(&re, line, 0, nullptr, 0) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace vlibc::proc

@@ -125,6 +125,13 @@ TEST(CliBulk, Sections) {
         {two, "$V section set $F one a=2", 0, "", "", "[one]\na=2\n# note\n[two]\nb= \" x\"\n"},
         {two, "$V section set $F one '[k=1'", 2, "",
          "vexocore: section set: a key cannot start with '[' in a section file\n", nullptr},
+        // Every pair is checked before the first is written.
+        {two, "$V section set $F one a=2 b=3 '[k=1'", 2, "",
+         "vexocore: section set: a key cannot start with '[' in a section file\n", nullptr},
+        {two, "$V section set $F one a=2 $'b=3\\n'", 2, "",
+         "vexocore: section set: a value cannot hold a line break (CR or LF): it would add a "
+         "line of its own\n",
+         nullptr},
         {two, "$V section set $F $'o\\nne' k=1", 2, "",
          "vexocore: section set: a section name cannot hold a line break (CR or LF)\n", nullptr},
         {two, "$V section set $F one novalue", 2, "",
@@ -142,6 +149,30 @@ TEST(CliBulk, Sections) {
          "vexocore: $F: cannot open: No such file or directory (ERR_OPEN_FAILED)\n", nullptr},
         {two, "$V section move $F one", 2, "",
          "vexocore: unknown command 'section move' (see vexocore section --help)\n", nullptr},
+    };
+    for (const Case &c : cases)
+        check(c);
+}
+
+// Each pair is a rewrite of its own: one that fails leaves the pairs before
+// it set, and its message names the key (strace makes the rename fail).
+TEST(CliBulk, SectionSetFailingMidwayNamesThePair) {
+    if (vexotest::run_shell("command -v strace >/dev/null") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    const char *two = "[one]\na=1\n# note\n[two]\nb= \" x\"\n";
+    // The leak checker of sanitized builds cannot run under ptrace.
+    const std::string strace = "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e "
+                               "inject=renameat:error=ENOSPC:when=";
+    const std::string second = strace + "2 $V section set $F one a=2 c=3 d=4",
+                      first = strace + "1 $V section set $F one a=2 c=3";
+    const Case cases[] = {
+        {two, second.c_str(), 2, "",
+         "vexocore: $F: cannot replace the file (setting c; the pairs before it are set): No "
+         "space left on device (ERR_RENAME_FAILED)\n",
+         "[one]\na=2\n# note\n[two]\nb= \" x\"\n"},
+        {two, first.c_str(), 2, "",
+         "vexocore: $F: cannot replace the file: No space left on device (ERR_RENAME_FAILED)\n",
+         nullptr},
     };
     for (const Case &c : cases)
         check(c);

@@ -4,6 +4,7 @@
 
 #include <vexocore/unicode.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -183,6 +184,13 @@ TEST(CliIconv, NothingPartialStaysInAFile) {
                                   shell_quote(out) + " 2>/dev/null"),
               1);
     EXPECT_EQ(vexotest::read_file(out), "kept\n");
+    // The next writer of the same descriptor goes on where the run began.
+    EXPECT_EQ(vexotest::run_shell("{ echo kept; " + cli + " iconv --to 15 " + shell_quote(in) +
+                                  " 2>/dev/null; echo next; } >" + shell_quote(out)),
+              0);
+    const std::string both = vexotest::read_file(out);
+    EXPECT_TRUE(both == "kept\nnext\n")
+        << both.size() << " bytes, " << std::count(both.begin(), both.end(), '\0') << " NUL";
     Outcome r = vexocore("iconv --to 15 " + shell_quote(in));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.size(), 100000u);

@@ -228,6 +228,7 @@ TEST_F(CliKv, DashValues) {
          "a=1\nk=-x\n", kReplaced},
         {"set -- still ends options", "a=1\n", "$V set -- $F k -h", 0, "", "", "a=1\nk=-h\n",
          kReplaced},
+        {"set word after h", "a=1\n", "$V set $F k -high", 0, "", "", "a=1\nk=-high\n", kReplaced},
         {"set key is no value", "a=1\n", "$V set $F -k v", 2, "",
          "vexocore: set: unknown option '-k' (see vexocore set --help)\n", nullptr, kSame},
         {"append", "a=1\n", "$V append $F k -x", 0, "", "", "a=1\nk=-x\n", kSame},
@@ -250,6 +251,12 @@ TEST_F(CliKv, DashValues) {
         }
         check(c);
     }
+    // "-h" itself is still the help, there too.
+    write_file(kFile, "a=1\n");
+    Outcome r = run("$V set $F k -h");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: vexocore set ", 0), 0u) << r.out;
+    EXPECT_EQ(read_file(kFile), "a=1\n");
 }
 
 // "set-keys --rm KEY" and "rm KEY" give the same answer for a KEY that is

@@ -73,6 +73,24 @@ TEST(CliExec, OutputOnRequestAndTheProgramAfterDashes) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// Once the program is reaped its pid may be another process's: a signal
+// that comes while the tool reaps it (strace holds the reaping call for a
+// second, the program's child sends SIGTERM meanwhile) is passed on to no
+// one.
+TEST(CliExec, NoSignalIsPassedOnOnceTheProgramIsReaped) {
+    VEXO_SKIP_UNDER_EMULATOR("strace would trace the emulator");
+    if (run_shell("command -v strace >/dev/null") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    // The leak checker of sanitized builds cannot run under ptrace.
+    EXPECT_EQ(run_shell("ASAN_OPTIONS=detect_leaks=0 strace -qq -o /tmp/exec.trace -e "
+                        "trace=kill,wait4 -e inject=wait4:delay_exit=1000000 " +
+                        cli("exec -- sh -c '(sleep 0.3; kill -TERM $PPID) & exit 0'")),
+              0);
+    const std::string trace = read_file("/tmp/exec.trace");
+    EXPECT_NE(trace.find("wait4("), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("kill("), std::string::npos) << trace;
+}
+
 TEST(CliPsKill, CommandLineOnlyExactNamesAndSignals) {
     // A process that keeps running on SIGHUP and ignores SIGTERM, named by
     // its command line (and forking nothing that would show the same line):
@@ -134,6 +152,23 @@ TEST(CliPsKill, ListAndEndOthersButNotItself) {
     EXPECT_EQ(out, "2\n");
     EXPECT_EQ(run_shell(cli("ps 'sleep 41\\.5'")), 1);
     EXPECT_EQ(run_shell(cli("kill --force 'sleep 41\\.5'")), 1);
+}
+
+TEST(CliPsKill, AProcessWithoutACommandLineIsListedAsKillFindsIt) {
+    // A child that has ended under a parent that never reaps it: a zombie,
+    // with a name and no command line.
+    ASSERT_EQ(run_shell("cp /bin/true /tmp/vexo-zomb && (sh -c '/tmp/vexo-zomb & exec sleep "
+                        "43.5' >/dev/null 2>&1 &)"),
+              0);
+    ASSERT_TRUE(eventually("grep -q '^State:.*Z' /proc/$(pgrep -x vexo-zomb)/status"));
+    std::string pid, out;
+    ASSERT_EQ(run_shell("pgrep -x vexo-zomb", &pid), 0);
+    pid.pop_back();
+    EXPECT_EQ(run_shell(cli("ps -x vexo-zomb"), &out), 0);
+    EXPECT_EQ(out, pid + " [vexo-zomb]\n");
+    EXPECT_EQ(run_shell(cli("kill -x -s CONT --no-kill vexo-zomb"), &out), 0);
+    EXPECT_EQ(out, "1\n");
+    EXPECT_EQ(run_shell(cli("kill '^sleep 43\\.5$' >/dev/null")), 0);
 }
 
 TEST(CliPidFile, CreateNamesTheCommand) {

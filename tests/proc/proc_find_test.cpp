@@ -6,8 +6,10 @@
 #include "support/test_support.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -72,7 +74,21 @@ TEST(ProcFind, OwnProcessByCommandLineAndUser) {
     EXPECT_NE(std::find(pids, pids + std::min(n, 64), getpid()), pids + std::min(n, 64));
     EXPECT_EQ(VLIBCProcFind(("^" + std::to_string(getpid()) + " ").c_str(), 0, -1, pids, 64), 0);
     EXPECT_EQ(VLIBCProcFind("proc_find_test", 0, static_cast<int>(geteuid()) + 1, pids, 64), 0);
-    EXPECT_EQ(VLIBCProcFind("proc_find_test", PROC_FIND_SIGNALLABLE, -1, pids, 64), n - 1);
+    // To signal: not this process, but a copy of it (other processes of the
+    // machine may show the name too, and come and go meanwhile).
+    const pid_t copy = fork();
+    ASSERT_GE(copy, 0);
+    if (copy == 0) {
+        pause();
+        _exit(0);
+    }
+    n = VLIBCProcFind("proc_find_test", PROC_FIND_SIGNALLABLE, -1, pids, 64);
+    kill(copy, SIGKILL);
+    waitpid(copy, nullptr, 0);
+    EXPECT_GE(n, 1);
+    int *end = pids + std::min(n, 64);
+    EXPECT_EQ(std::find(pids, end, getpid()), end);
+    EXPECT_NE(std::find(pids, end, copy), end);
     EXPECT_EQ(VLIBCProcFind(nullptr, 0, -1, pids, 64), -1);
     EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS);
     EXPECT_EQ(VLIBCProcFind("a\\{1", 0, -1, pids, 64), -1);

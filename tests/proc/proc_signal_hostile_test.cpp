@@ -10,6 +10,8 @@
 #include "proc_test_util.hpp"
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,13 +30,34 @@ std::string as_attacker(const std::string &cmd) {
     return "setpriv --reuid=65534 --regid=65534 --clear-groups " + cmd;
 }
 
+// Whether this process runs in a pid namespace made for it: not the
+// machine's first one, and whose pid 1 is the sandbox's launcher or this
+// process (unshare -pf --mount-proc).  Everything these tests match, and
+// their teardown's pkill, then stays inside.
+bool in_private_pid_namespace() {
+    char ns[64] = {};
+    if (readlink("/proc/self/ns/pid", ns, sizeof ns - 1) <= 0 ||
+        std::string(ns) == "pid:[4026531836]") // the kernel's initial pid namespace
+        return false;
+    std::ifstream init("/proc/1/cmdline");
+    std::string line(std::istreambuf_iterator<char>(init), {});
+    return getpid() == 1 || line.find("vexo-sandbox") != std::string::npos;
+}
+
 class SignalHostile : public ::testing::Test {
   protected:
     void SetUp() override {
+        inside_ = in_private_pid_namespace();
+        if (!inside_)
+            GTEST_SKIP()
+                << "signals processes by pattern: runs only in a pid namespace of its "
+                   "own (tests/sandbox/vexo-sandbox, or as pid 1 of unshare -pf --mount-proc)";
         if (geteuid() != 0)
             GTEST_SKIP() << "needs root to play two users";
     }
     void TearDown() override {
+        if (!inside_) // gtest tears down a test that its SetUp skipped
+            return;
         run_shell("pkill -KILL -x sleep 2>/dev/null; pkill -KILL -f /tmp/bin/smbd "
                   "2>/dev/null");
     }
@@ -44,6 +67,9 @@ class SignalHostile : public ::testing::Test {
         ASSERT_EQ(run_shell("(" + cmd + " >/dev/null 2>&1 &)"), 0);
         ASSERT_TRUE(eventually("pgrep -f '^sleep " + seconds + "$' >/dev/null"));
     }
+
+  private:
+    bool inside_ = false;
 };
 
 TEST_F(SignalHostile, PatternsThatMatchEverythingAreRefused) {
@@ -59,7 +85,16 @@ TEST_F(SignalHostile, PatternsThatMatchEverythingAreRefused) {
                            "' matches every process; name what to match (see vexocore kill "
                            "--help)\n");
     }
+    // VLIBCKill's lines are "PID COMMAND-LINE": what every one of them holds
+    // (a digit, the space after the pid) matches every process too.
+    for (const char *p : {" ", "[0-9]", "^[1-9]", "[0-9] ", "^[0-9]* .", "[^]]$"}) {
+        EXPECT_EQ(VLIBCKill(p, 1), -1) << p;
+        EXPECT_EQ(VLIBCErrGet(), ERR_BAD_PARAMETERS) << p;
+    }
     EXPECT_EQ(run_shell("pgrep -f '^sleep 60\\.5$' >/dev/null"), 0); // nothing was signalled
+    // A pattern that names its process through the pid lead still works.
+    EXPECT_EQ(VLIBCKill("^[0-9]* sleep 60\\.5$", 1), 1);
+    EXPECT_TRUE(eventually("! pgrep -f '^sleep 60\\.5$' >/dev/null"));
     // A listing of everything is still there for who asks without signalling.
     int pids[256];
     EXPECT_GT(VLIBCProcFind("", 0, -1, pids, 256), 1);
@@ -130,6 +165,26 @@ TEST_F(SignalHostile, AnotherUsersProcessesAreChosenOnlyByUser) {
     EXPECT_EQ(out, "1\n");
     EXPECT_TRUE(eventually("test $(pgrep -fc '^sleep 63\\.5$') = 1"));
     EXPECT_EQ(run_shell("pgrep -u 0 -f '^sleep 63\\.5$' >/dev/null"), 0);
+}
+
+TEST_F(SignalHostile, WhatCannotBeSignalledIsNamedAndNotCounted) {
+    sleeper("sleep 64.5", "64.5");
+    std::string root_pid, out;
+    ASSERT_EQ(run_shell("pgrep -u 0 -f '^sleep 64\\.5$'", &root_pid), 0);
+    root_pid.pop_back();
+    const std::string refused =
+        "vexocore: kill: cannot signal process " + root_pid + ": Operation not permitted\n";
+    // The attacker's kill reaches none of root's processes: as pkill, 1.
+    EXPECT_EQ(run_shell(as_attacker(cli("kill '^sleep 64\\.5$' 2>&1")), &out), 1);
+    EXPECT_EQ(out, refused + "0\n");
+    // Beside one of its own, that one is signalled and the only one counted.
+    sleeper(as_attacker("sleep 64.5"), "64.5");
+    ASSERT_TRUE(eventually("test $(pgrep -fc '^sleep 64\\.5$') = 2"));
+    EXPECT_EQ(run_shell(as_attacker(cli("kill '^sleep 64\\.5$' 2>&1")), &out), 0);
+    EXPECT_EQ(out, refused + "1\n");
+    EXPECT_TRUE(eventually("test $(pgrep -fc '^sleep 64\\.5$') = 1"));
+    EXPECT_EQ(run_shell("pgrep -u 0 -f '^sleep 64\\.5$'", &out), 0);
+    EXPECT_EQ(out, root_pid + "\n");
 }
 
 TEST_F(SignalHostile, ServiceNamesOfOtherUsersCountNoConnection) {

@@ -192,7 +192,10 @@ int run(vexocli::Call &call) {
     if (r.kind == vexocli::IconvResult::kDone)
         return vexocli::kExitOk;
     std::fflush(stdout);
-    if (start >= 0 && ::ftruncate(STDOUT_FILENO, start) != 0)
+    // Back to where the run began too: the next writer of a shared
+    // descriptor ("{ vexocore iconv ...; echo x; } >f") would leave a hole.
+    if (start >= 0 &&
+        (::ftruncate(STDOUT_FILENO, start) != 0 || ::lseek(STDOUT_FILENO, start, SEEK_SET) < 0))
         vexocli::message(std::string("standard output: cannot remove the partial text: ") +
                          std::strerror(errno));
     const std::string at = " at byte " + std::to_string(r.offset) + " of " + what;

@@ -2,6 +2,8 @@
 #include "command.hpp"
 #include "proc_util.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -48,6 +50,18 @@ void wait_for_end(const std::vector<int> &pids, double seconds) {
     }
 }
 
+// Sends sig to pid: 0, or the errno of the failure, said on stderr unless
+// the process has ended meanwhile (ESRCH).
+int send(int pid, int sig) {
+    if (::kill(pid, sig) == 0)
+        return 0;
+    int err = errno;
+    if (err != ESRCH)
+        vexocli::message("kill: cannot signal process " + std::to_string(pid) + ": " +
+                         std::strerror(err));
+    return err;
+}
+
 int run(vexocli::Call &call) {
     const char *pattern = call.args[0];
     int sig = call.has("force") ? SIGKILL : SIGTERM;
@@ -63,27 +77,35 @@ int run(vexocli::Call &call) {
         if (end == text || *end || !std::isfinite(grace) || grace < 0 || grace > kMaxGrace)
             return call.usage_error(std::string("bad number of seconds '") + text + "'");
     }
-    std::vector<int> pids;
+    std::vector<int> pids, signalled, refused;
     if (int status = vexocli::find_processes(call, &pids); status >= 0)
         return status;
-    for (int pid : pids)
-        ::kill(pid, sig);
+    for (int pid : pids) {
+        int err = send(pid, sig);
+        if (!err)
+            signalled.push_back(pid);
+        else if (err != ESRCH) // one that has ended meanwhile is no failure
+            refused.push_back(pid);
+    }
     if (!call.has("no-kill")) {
-        // Whatever still matches after the grace period gets SIGKILL.
+        // Whatever still matches after the grace period gets SIGKILL, but
+        // for those that refused the first signal already.
         if (!call.has("force"))
-            wait_for_end(pids, grace);
+            wait_for_end(signalled, grace);
         std::vector<int> left;
         if (int status = vexocli::find_processes(call, &left); status >= 0)
             return status;
         for (int pid : left)
-            ::kill(pid, SIGKILL);
+            if (std::find(refused.begin(), refused.end(), pid) == refused.end())
+                send(pid, SIGKILL);
     }
-    std::printf("%zu\n", pids.size());
+    std::printf("%zu\n", signalled.size());
     if (pids.empty() && call.verbose())
         vexocli::message(std::string("no process matches '") + pattern + "'");
     if (std::fflush(stdout) != 0)
         return vexocli::kExitFailed;
-    return pids.empty() ? vexocli::kExitNo : vexocli::kExitOk;
+    // As pkill: 1 when none could be signalled, whatever matched.
+    return signalled.empty() ? vexocli::kExitNo : vexocli::kExitOk;
 }
 
 const vexocli::Command cmd({
@@ -97,10 +119,14 @@ const vexocli::Command cmd({
             "first signal (\"kill -s HUP --no-kill\" to make daemons reload), --force\n"
             "sends SIGKILL at once.  Never signalled: pid 1, kernel threads, this tool\n"
             "and the processes that started it; a PATTERN that matches every command\n"
-            "line is refused.  Prints how many processes were signalled first.\n"
+            "line is refused.  Prints how many processes were signalled first; a\n"
+            "process that cannot be signalled (another user's: \"Operation not\n"
+            "permitted\") is named on standard error and gets no SIGKILL, one that\n"
+            "has ended meanwhile is passed over.\n"
             "\n"
-            "exit status: 0 one was signalled; 1 none matched (said with -v); 2 failed\n"
-            "or a usage error.\n",
+            "exit status, as pkill: 0 one was signalled; 1 none matched (said with\n"
+            "-v) or none could be signalled (said on standard error); 2 failed or a\n"
+            "usage error.\n",
     .options = {{"signal", 's', "SIGNAL",
                  "send SIGNAL (a name such as HUP or a number) first; default TERM", nullptr,
                  "force"},

@@ -17,7 +17,7 @@ int run(vexocli::Call &call) {
         // One line per process, whatever its command line holds.
         std::string line = vexocli::printable_command_line(pid);
         if (line.empty())
-            continue; // ended since it was found
+            continue; // ended since it was found: kill would find it gone too
         std::printf("%d %s\n", pid, line.c_str());
         ++shown;
     }
@@ -37,7 +37,8 @@ const vexocli::Command cmd({
             "regular expression, read from /proc with no shell, as pgrep -f -a does;\n"
             "with --exact, for every process whose name PATTERN matches whole, as\n"
             "pgrep -x does.  A byte of a command line that is not printable text\n"
-            "shows as '?', so that each process is one line.\n"
+            "shows as '?', so that each process is one line; a process without a\n"
+            "command line (a zombie) shows its name as \"[name]\".\n"
             "\n"
             "These are the processes that \"vexocore kill\" with the same PATTERN and\n"
             "options signals: never pid 1, kernel threads, this tool or the processes\n"

@@ -94,9 +94,9 @@ int change(vexocli::Call &call, int (*edit)(vexocli::Call &, const char *path)) 
     return status;
 }
 
-// A missing FILE is one that cannot be opened, unless the command creates it.
-int failed(const vexocli::Call &call, const char *path, bool creates = false) {
-    const bool rewrites = creates || ::access(path, F_OK) == 0;
+// A missing FILE is one that cannot be opened (rm creates none).
+int failed(const vexocli::Call &call, const char *path) {
+    const bool rewrites = ::access(path, F_OK) == 0;
     return vexocli::report_failure(call.args[0], vexocli::failed_step(path, rewrites));
 }
 
@@ -115,10 +115,18 @@ int edit_set(vexocli::Call &call, const char *path) {
             return call.error(std::string("section set: ") + why);
         pairs.emplace_back(std::move(key), eq + 1);
     }
-    // One rewrite per pair, in the order given: each changes its own line.
-    for (const auto &[key, value] : pairs)
-        if (VLIBCFileSetSectionKey(path, section, key.c_str(), value) != 1)
-            return failed(call, path, true);
+    // Every pair has passed the rules above before the first is written.
+    // One rewrite per pair, in the order given: each changes its own line,
+    // so a rewrite that fails after the first leaves the earlier ones set.
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const std::string &key = pairs[i].first;
+        if (VLIBCFileSetSectionKey(path, section, key.c_str(), pairs[i].second) == 1)
+            continue;
+        std::string step = vexocli::failed_step(path, true);
+        if (i > 0)
+            step += " (setting " + key + "; the pairs before it are set)";
+        return vexocli::report_failure(call.args[0], step);
+    }
     return vexocli::kExitOk;
 }
 
@@ -183,6 +191,10 @@ const vexocli::Command set_cmd({
             "cannot start with '['; a value that would not read back plainly is\n"
             "written KEY=\"VALUE\".  As crudini --set, but that the first section of a\n"
             "repeated name is edited and quotes are kept.\n"
+            "\n"
+            "Every pair is checked before the first is written: a refused one writes\n"
+            "nothing.  A rewrite that fails leaves the pairs before it set and the\n"
+            "rest not; the message names its KEY (exit 2).\n"
             "\n"
             "exit status: 0 set; 1 a lock held elsewhere; 2 refused, failed or a\n"
             "usage error.\n",

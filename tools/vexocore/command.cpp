@@ -155,7 +155,7 @@ bool is_own_option(const CommandEntry &entry, const char *word, bool *takes_next
             }
         return false;
     }
-    if (word[1] == 'h')
+    if (word[1] == 'h' && !word[2]) // "-high" is no cluster of help: a value
         return true;
     for (const Option &o : entry.options)
         if (o.short_name && o.short_name == word[1]) {

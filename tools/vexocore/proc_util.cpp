@@ -100,18 +100,24 @@ int find_processes(const Call &call, std::vector<int> *pids) {
     return -1;
 }
 
-std::string printable_command_line(int pid) {
-    std::string raw, path = "/proc/" + std::to_string(pid) + "/cmdline";
+namespace {
+
+// The content of "/proc/PID/name"; false when it cannot be read (gone).
+bool read_proc_file(int pid, const char *name, std::string *raw) {
+    std::string path = "/proc/" + std::to_string(pid) + "/" + name;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return raw;
+        return false;
     char buf[4096];
     ssize_t n;
     while ((n = ::read(fd, buf, sizeof buf)) > 0)
-        raw.append(buf, static_cast<std::size_t>(n));
+        raw->append(buf, static_cast<std::size_t>(n));
     ::close(fd);
-    while (!raw.empty() && raw.back() == '\0')
-        raw.pop_back();
+    return n == 0;
+}
+
+// raw on one line: a NUL as a space, every byte that is not printable text as '?'.
+std::string printable(const std::string &raw) {
     std::string out;
     const auto *s = reinterpret_cast<const unsigned char *>(raw.data());
     for (std::size_t i = 0; i < raw.size();) {
@@ -131,6 +137,25 @@ std::string printable_command_line(int pid) {
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string printable_command_line(int pid) {
+    std::string raw;
+    if (!read_proc_file(pid, "cmdline", &raw))
+        return {};
+    while (!raw.empty() && raw.back() == '\0')
+        raw.pop_back();
+    if (!raw.empty())
+        return printable(raw);
+    // None (a zombie, a program started without arguments): its name, as
+    // the library's listing shows it.
+    if (!read_proc_file(pid, "comm", &raw))
+        return {};
+    if (!raw.empty() && raw.back() == '\n')
+        raw.pop_back();
+    return "[" + printable(raw) + "]";
 }
 
 std::string untrusted_reason(const char *path, bool for_content) {

@@ -28,7 +28,7 @@ int find_processes(const Call &call, std::vector<int> *pids);
 
 // The command line of pid (its arguments joined by spaces) on one line:
 // every byte that is not printable text is shown as '?', as ps(1) does.
-// Empty when the process has none or is gone.
+// "[name]" when it has none (a zombie); empty when the process is gone.
 std::string printable_command_line(int pid);
 
 // Why the library does not trust the process file at path ("owned by uid

@@ -117,16 +117,30 @@ int run_program_as(const Call &call, char **command, const RunSetup &setup) {
         n = ::read(report[0], &err, sizeof err);
     while (n < 0 && errno == EINTR);
     ::close(report[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return call.error(std::string(call.entry().name) +
-                              ": waitpid: " + std::strerror(errno));
+    // Waited for without reaping: until the handlers can no longer see the
+    // pid, it stays the ended child's, never another process's.
+    siginfo_t info{};
+    int waited;
+    do
+        waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    while (waited < 0 && errno == EINTR);
+    const int wait_err = errno;
+    sigprocmask(SIG_BLOCK, &block, nullptr);
+    g_child = 0;
     if (setup.time_limit) {
         struct itimerval off {};
         setitimer(ITIMER_REAL, &off, nullptr);
     }
-    g_child = 0;
+    int status = 0;
+    if (waited == 0) { // reaped with the signals held, so none reaches a reused pid
+        pid_t reaped;
+        do
+            reaped = ::waitpid(pid, &status, 0);
+        while (reaped < 0 && errno == EINTR);
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (waited < 0)
+        return call.error(std::string(call.entry().name) + ": waitid: " + std::strerror(wait_err));
     if (setup.timed_out)
         *setup.timed_out = g_timed_out != 0;
     if (n == static_cast<ssize_t>(sizeof err)) {
