@@ -220,8 +220,8 @@ TEST(CliIconv, CharactersAcrossChunkEdges) {
 // size (the tool alone needs some 60 MB of address space, ICU's data
 // included).
 TEST(CliIconv, ConvertsInConstantMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#if defined(VEXOTEST_SANITIZER_ADDRESS_SPACE)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #else
     std::string out;
     const std::string cli = shell_quote(VEXO_CLI);

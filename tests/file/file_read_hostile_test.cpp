@@ -190,8 +190,8 @@ TEST_F(HostileRead, FileNotReadWholeIsAFailure) {
 // the reader fails for want of memory and says so; it neither crashes nor
 // answers "no such key".
 TEST_F(HostileRead, EndlessLineUnderAMemoryLimit) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#if defined(VEXOTEST_SANITIZER_ADDRESS_SPACE)
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
     vexotest::TempDir dir;
     const std::string path = dir.file("sparse.conf");

@@ -5,6 +5,17 @@
 
 #include <gtest/gtest.h>
 
+// Set when a sanitizer runtime reserves more address space than a test's
+// memory limit (ulimit -v) leaves: such tests skip.  GCC names its
+// sanitizers with macros, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VEXOTEST_SANITIZER_ADDRESS_SPACE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VEXOTEST_SANITIZER_ADDRESS_SPACE 1
+#endif
+#endif
+
 #include <functional>
 #include <string>
 #include <sys/stat.h>

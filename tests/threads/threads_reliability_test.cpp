@@ -307,9 +307,12 @@ TEST_F(ThreadsReliability, ALockAnotherThreadWaitsForIsNotHeldYet) {
 // fork left behind.
 TEST_F(ThreadsReliability, ForkWhileOtherThreadsHoldTheLibrarysLocks) {
     vexotest::TempDir dir;
-    // This thread's converter and the collator, ready before the fork: the
-    // child must not need ICU's own locks (see README).
+    // This thread's converter, the page's byte tables and the collator,
+    // ready before the fork: the child must not need ICU's own locks, which
+    // a worker building them may hold (see README).
     ASSERT_NE(VLIBCUnicodeIOpenConvertor(15), nullptr);
+    char warm[16];
+    ASSERT_EQ(VLIBCUnicodeStrCPToUTF8(15, "\xE9", warm, sizeof warm), 2);
     ASSERT_EQ(VLIBCUnicodeUTF8StrCaseCmp("x", "X"), 0);
     std::atomic<bool> stop{false};
     Failures failures;
