@@ -223,6 +223,7 @@ TEST(CliIconv, ConvertsInConstantMemory) {
 #if defined(VEXOTEST_SANITIZER_ADDRESS_SPACE)
     GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #else
+    VEXO_SKIP_UNDER_EMULATOR(vexotest::kEmulatorMemoryLimit);
     std::string out;
     const std::string cli = shell_quote(VEXO_CLI);
     for (const char *dir : {"--to 15", "--from 15"}) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <sys/mman.h>
@@ -67,6 +68,9 @@ class HugeString {
 };
 
 TEST(HugeInputHostile, LengthsPastIntMaxFailInsteadOfWrapping) {
+    if (PTRDIFF_MAX <= INT_MAX)
+        GTEST_SKIP() << "no object is longer than PTRDIFF_MAX, which is INT_MAX here: such a "
+                        "length cannot arise, and the compiler relies on it";
     HugeString s;
     ASSERT_TRUE(s.ready()) << "cannot map the string";
     ASSERT_GT(HugeString::kBlock * HugeString::kBlocks, static_cast<std::size_t>(INT_MAX));

@@ -42,6 +42,10 @@ inline constexpr char kEmulatorIpcMode[] =
 // qemu-user starts a thread of its own before the program runs.
 inline constexpr char kEmulatorClones[] =
     "qemu-user needs clone for its own threads: failing every clone stops the emulator";
+// A memory limit (ulimit -v) binds the emulator's own address space too.
+inline constexpr char kEmulatorMemoryLimit[] =
+    "a memory limit binds qemu-user's own address space, which is far larger than "
+    "the program's";
 
 // Skips the rest of the test, saying why, where an emulator runs it and
 // cannot do what the rest needs.
